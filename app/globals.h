@@ -1,0 +1,22 @@
+// The state through which the menu, the status lines and the viewing loop
+// coordinate, and the sprites and palette loaded at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fastgraf/fastgraf.h"
+
+namespace app {
+
+constexpr uint8_t key_neutral = 'Z';  // the key value a finished handler leaves
+constexpr int maxblob = 28;
+
+extern uint8_t taste;
+extern bool news;
+extern std::string fname;
+extern std::string mypath;
+extern fastgraf::PBitMap blob[maxblob + 1];  // 1..28
+extern fastgraf::TPalette palette;
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// The options record: the user's settings, stored byte for byte (534 bytes)
+// in kaloskop.cfg.
+#pragma once
+
+#include <cstdint>
+
+#include "molecule/shortstring.h"
+
+namespace app {
+
+#pragma pack(push, 1)
+struct toptions {
+  ShortString<5> filetype;     // 0: "*.mol" or "*.dat"
+  uint8_t ftnum;               // 6: 1 mol, 2 dat
+  ShortString<8> inputdevice;  // 7
+  uint8_t idnum;               // 16: 1 keyboard, 2 mouse, 3 "wait..."
+  bool bonds;                  // 17
+  bool atoms;                  // 18
+  bool center;                 // 19
+  uint8_t resol;               // 20: 0..3
+  ShortString<255> molpath;    // 21
+  ShortString<255> datpath;    // 277
+  uint8_t speed;               // 533: step angle in degrees
+};
+#pragma pack(pop)
+static_assert(sizeof(toptions) == 534);
+
+extern toptions option;
+extern uint8_t grafmode;
+
+extern const char* const extname[3];  // 1..2
+extern const char* const devname[4];  // 1..3
+extern const char* const grafres[4];  // 0..3
+
+void set_option_names();
+
+}  // namespace app

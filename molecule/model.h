@@ -1,0 +1,60 @@
+// The molecule held for display: atom records reached through Patom, the
+// bond list, the element table, and the per-page erase records that the
+// frame renderer keeps in every atom.
+#pragma once
+
+#include <cstdint>
+
+#include "molecule/shortstring.h"
+
+namespace molecule {
+
+constexpr int maxatoms = 1000;
+constexpr int maxlines = 1000;
+constexpr int maxele = 127;
+
+// Where and how large an atom's ball was last drawn on one page.
+struct toldatom_entry {
+  int16_t ox, oy, os, osx, osy;
+};
+using toldatom = toldatom_entry[2];  // indexed by page 0 and 1
+
+struct tatom {
+  double xk, yk, zk;
+  ShortString<4> element;
+  uint8_t color;
+  double size;
+  toldatom old;
+  uint16_t bindpnr[6];
+  int16_t screenx, screeny;
+  int16_t anzbind;
+};
+using ptatom = tatom*;
+
+struct tbind {
+  ptatom p1 = nullptr;
+  ptatom p2 = nullptr;
+  bool drawn = false;
+  uint8_t mehrfach = 7;
+};
+
+struct telement {
+  ShortString<5> bezeich;
+  int16_t farbe = 0;
+  ShortString<2> symbol;
+  double groesse = 0;
+};
+using teletab = telement[maxele + 1];  // entries 1..127 used
+using pteletab = telement*;            // points at a teletab (index 1..127)
+
+// Entries 1..atomzahl / 1..bindzahl are meaningful; index 0 is unused.
+extern ptatom Patom[maxatoms + 1];
+extern tbind bind[maxlines + 1];
+extern uint16_t atomzahl;
+extern uint16_t bindzahl;
+extern pteletab element;
+
+void make_pointerlist();
+void delete_pointerlist();
+
+}  // namespace molecule

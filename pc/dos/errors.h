@@ -1,0 +1,13 @@
+// The run-time error halt: "Runtime error N" on the screen and on standard
+// output, then the program ends with exit status N.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::dos {
+
+[[noreturn]] void halt(uint16_t error);
+// Halts when `error` is not 0 (for operations whose failure is fatal).
+void check(uint16_t error);
+
+}  // namespace pc::dos
