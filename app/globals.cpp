@@ -1,0 +1,12 @@
+#include "app/globals.h"
+
+namespace app {
+
+uint8_t taste = 0;
+bool news = false;
+std::string fname;
+std::string mypath;
+fastgraf::PBitMap blob[maxblob + 1] = {};
+fastgraf::TPalette palette = {};
+
+}  // namespace app

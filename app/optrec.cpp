@@ -1,0 +1,19 @@
+#include "app/optrec.h"
+
+namespace app {
+
+toptions option;
+uint8_t grafmode = 0;
+
+const char* const extname[3] = {"", "*.mol", "*.dat"};
+const char* const devname[4] = {"", "kbd only", "mouse", "wait..."};
+const char* const grafres[4] = {"320x200", "640x400", "640x480", "800x600"};
+
+void set_option_names() {
+  // A record from elsewhere may hold numbers outside the tables; those show
+  // nothing rather than index past them.
+  option.filetype = (option.ftnum >= 1 && option.ftnum <= 2) ? extname[option.ftnum] : "";
+  option.inputdevice = (option.idnum >= 1 && option.idnum <= 3) ? devname[option.idnum] : "";
+}
+
+}  // namespace app
