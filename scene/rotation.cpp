@@ -20,8 +20,8 @@ void make_sintab() {
 }
 
 void sin_factor() {
-  cos_f = costab[app::option.speed <= 360 ? app::option.speed : 0];
-  sin_f = sintab[app::option.speed <= 360 ? app::option.speed : 0];
+  cos_f = costab[app::option.speed];
+  sin_f = sintab[app::option.speed];
 }
 
 void rotx(int16_t dir) {
