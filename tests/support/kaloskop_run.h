@@ -1,0 +1,47 @@
+// Runs the real kaloskop binary headless with a script, in a private copy of
+// its home directory, and reads what it left: exit status, output, shots.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunOptions {
+  std::string script;                        // script text (written to a file)
+  std::map<std::string, std::string> env;    // extra/overriding variables (KALOSKOP_ADAPTER ...)
+  // Files to put into the private home before the run: name -> content.
+  std::map<std::string, std::string> files;
+  std::vector<std::string> remove;           // home files to delete before the run
+  int timeout_s = 120;
+};
+
+struct RunResult {
+  int status = -1;        // exit status (-1: killed by signal or timeout)
+  std::string out;        // standard output
+  std::string err;        // standard error
+  std::string home;       // the private home directory (kept until the process ends)
+  std::string shots;      // the shots folder
+};
+
+RunResult run_kaloskop(const RunOptions& options);
+
+// A text shot: 25 lines of 80 characters (UTF-8 in the file, code page 437
+// characters as Unicode), and its attributes as bytes.
+std::vector<std::string> shot_text(const RunResult& r, const std::string& name);
+std::vector<std::vector<uint8_t>> shot_attr(const RunResult& r, const std::string& name);
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+bool read_png(const std::string& path, Image& image);
+bool shot_png(const RunResult& r, const std::string& name, Image& image);
+
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace testsupport
