@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "molecule/model.h"
+
 namespace scene {
 
 // ---- preparation (prepare.cpp) ----
@@ -17,6 +19,24 @@ void schwerpunkt();
 void make_colors();
 double find_farest();
 
+// The viewing distance for a farthest coordinate on a screen whose centre
+// row is `centre_row`: never below 1 (an atom at the origin must not sit in
+// the eye) and never beyond the 16-bit range.
+int16_t start_dist(double farest, uint16_t centre_row);
+
+// Bonds beyond the six an atom record has room for. find_partners keeps
+// them here, ordered by atom and then by bond number, so that every bond
+// of the list is drawn however many meet at one atom.
+struct textra_bond {
+  molecule::ptatom atom;
+  uint16_t bond;
+};
+constexpr int maxextra = 2 * molecule::maxlines;
+extern textra_bond extra_bond[maxextra];
+extern int extra_count;
+// The bonds of `atom` beyond its sixth, as a range of extra_bond.
+void extra_bonds_of(molecule::ptatom atom, int& from, int& to);
+
 // ---- rotation (rotation.cpp) ----
 extern double sintab[361], costab[361];
 extern double sin_f, cos_f;
@@ -29,6 +49,7 @@ void rotz(int16_t dir);
 
 // ---- depth order (depth.cpp) ----
 void sortz();
+void sort_range(int16_t l, int16_t r);
 
 // ---- frame rendering (render.cpp) ----
 struct TLine {
@@ -45,8 +66,19 @@ void plotmol();
 void erasemol();
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 bool clip2(TLine& l);
+// Steps of plotmol.
+void project_atoms();
+void draw_bonds(int i);
+void draw_bond(uint16_t b);
+// An atom is drawn only while it lies in front of the eye (zk < dist).
+bool in_front(const molecule::tatom& a);
 
 // ---- viewing loop (viewer.cpp) ----
 void user();
+// Steps of user.
+void mouse_step();
+void mirror();
+void restore_key(uint8_t previous_key);
+constexpr int16_t farthest_dist = 62;  // the zoom's upper limit
 
 }  // namespace scene

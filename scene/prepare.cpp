@@ -1,0 +1,158 @@
+// Scene preparation: each atom's bonds, centring, colours and sizes from the
+// element table, the graphics mode, and the starting viewing distance.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "fastgraf/fastgraf.h"
+#include "scene/scene.h"
+
+namespace scene {
+
+using molecule::atomzahl;
+using molecule::bindzahl;
+using molecule::Patom;
+
+bool erfolg = false;
+uint16_t maxxh = 0, maxyh = 0;
+int16_t dist = 1, maxdist = 1;
+bool nicht = true;
+
+textra_bond extra_bond[maxextra];
+int extra_count = 0;
+
+namespace {
+
+constexpr double size = 0.25;  // element size factor to atom size
+constexpr double unknown_groesse = 1.48;
+constexpr uint8_t unknown_color = 112;
+constexpr uint8_t not_found = 255;
+
+bool extra_before(const textra_bond& a, const textra_bond& b) {
+  return std::less<molecule::ptatom>()(a.atom, b.atom);
+}
+
+void append_bond(molecule::tatom& a, uint16_t b) {
+  if (a.anzbind < 6) {
+    a.bindpnr[a.anzbind] = b;
+    ++a.anzbind;
+  } else if (extra_count < maxextra) {
+    extra_bond[extra_count++] = {&a, b};
+  }
+}
+
+}  // namespace
+
+void find_partners() {
+  for (int i = 1; i <= atomzahl; ++i) Patom[i]->anzbind = 0;
+  extra_count = 0;
+  for (int i = 1; i <= bindzahl; ++i) {
+    molecule::tbind& b = molecule::bind[i];
+    if (b.p1 != nullptr) append_bond(*b.p1, uint16_t(i));
+    if (b.p2 != nullptr) append_bond(*b.p2, uint16_t(i));
+    b.drawn = false;
+  }
+  // Bonds were appended in ascending order; a stable sort keeps it per atom.
+  std::stable_sort(extra_bond, extra_bond + extra_count, extra_before);
+}
+
+void extra_bonds_of(molecule::ptatom atom, int& from, int& to) {
+  const textra_bond key{atom, 0};
+  from = int(std::lower_bound(extra_bond, extra_bond + extra_count, key, extra_before) - extra_bond);
+  to = int(std::upper_bound(extra_bond, extra_bond + extra_count, key, extra_before) - extra_bond);
+}
+
+void schwerpunkt() {
+  if (atomzahl == 0) return;
+  double sx = 0, sy = 0, sz = 0;
+  for (int i = 1; i <= atomzahl; ++i) {
+    sx += Patom[i]->xk;
+    sy += Patom[i]->yk;
+    sz += Patom[i]->zk;
+  }
+  sx /= atomzahl;
+  sy /= atomzahl;
+  sz /= atomzahl;
+  for (int i = 1; i <= atomzahl; ++i) {
+    Patom[i]->xk -= sx;
+    Patom[i]->yk -= sy;
+    Patom[i]->zk -= sz;
+  }
+}
+
+void make_colors() {
+  const bool mol = app::option.filetype == "*.mol";
+  const bool dat = app::option.filetype == "*.dat";
+  const molecule::pteletab table = molecule::element;
+  for (int i = 1; i <= atomzahl; ++i) {
+    molecule::tatom& a = *Patom[i];
+    std::string name = a.element.str();
+    uint8_t c = not_found;
+    double found_size = 0;
+    if (table != nullptr && (mol || dat)) {
+      if (mol) {
+        for (char& ch : name)
+          if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+      } else if (name.size() == 1) {
+        name += ' ';
+      }
+      for (int j = 1; j <= molecule::maxele && c == not_found; ++j) {
+        const molecule::telement& e = table[j];
+        if (mol ? e.bezeich == name : e.symbol == name) {
+          c = uint8_t(e.farbe & 0xFF);
+          found_size = size * e.groesse;
+        }
+      }
+    }
+    if (c == not_found) {
+      c = unknown_color;
+      found_size = size * unknown_groesse;
+    }
+    a.color = c;
+    a.size = found_size;
+  }
+}
+
+double find_farest() {
+  double result = 0;
+  for (int i = 1; i <= atomzahl; ++i) {
+    const molecule::tatom& a = *Patom[i];
+    for (double v : {a.xk, a.yk, a.zk})
+      if (std::fabs(v) > result) result = std::fabs(v);
+  }
+  return result;
+}
+
+int16_t start_dist(double farest, uint16_t centre_row) {
+  double d = std::nearbyint(farest * 700.0 / centre_row);
+  if (!(d >= 1)) d = 1;  // also a 0/0 of an empty molecule on a failed mode
+  if (d > 32767) d = 32767;
+  return int16_t(d);
+}
+
+void init() {
+  find_partners();
+  if (app::option.center) schwerpunkt();
+  make_colors();
+  erfolg = fastgraf::InitGraph(app::grafmode);
+  maxxh = uint16_t(fastgraf::GetMaxX() >> 1);
+  maxyh = uint16_t(fastgraf::GetMaxY() >> 1);
+  actpage = 0;
+  // A mode that failed, or that has no second page, is not drawn into: the
+  // display checks erfolg and numpages and does not start.
+  if (erfolg && fastgraf::numpages >= 2) {
+    fastgraf::SetActivePage(1);
+    fastgraf::ClearScreen();
+    fastgraf::SetActivePage(0);
+    fastgraf::ClearScreen();
+    fastgraf::SetAllPalette(app::palette);
+  }
+  sin_factor();
+  dist = start_dist(find_farest(), maxyh);
+  maxdist = int16_t(std::nearbyint(dist * 0.5) + 1);
+  nicht = true;
+}
+
+}  // namespace scene

@@ -1,0 +1,142 @@
+// Frame rendering: projection, the erase of what a page showed when it was
+// last drawn, bond lines and shaded balls far to near, and the page flip.
+#include <cmath>
+#include <cstdint>
+
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "fastgraf/fastgraf.h"
+#include "scene/scene.h"
+
+namespace scene {
+
+using molecule::atomzahl;
+using molecule::bindzahl;
+using molecule::Patom;
+
+toldline oldline[1001];
+int16_t actpage = 0;
+bool first[2] = {true, true};
+
+namespace {
+
+constexpr double d = 500.0;  // projection constant: pixels per unit at distance 1
+
+// Screen coordinates are kept where a sprite placed around them and the
+// rectangle arithmetic of the driver still fit 16 bits.
+constexpr double screen_limit = 16383.0;
+
+int16_t to_screen(double v) {
+  if (!(v >= -screen_limit)) return int16_t(-screen_limit);  // NaN too
+  if (v > screen_limit) return int16_t(screen_limit);
+  return int16_t(v);
+}
+
+// A line record that clips to nothing, for bonds not drawn on a page.
+constexpr toldline_entry no_line = {-1, -1, -1, -1};
+
+}  // namespace
+
+bool in_front(const molecule::tatom& a) { return a.zk < dist; }
+
+void project_atoms() {
+  for (int i = 1; i <= atomzahl; ++i) {
+    molecule::tatom& a = *Patom[i];
+    if (in_front(a)) {
+      const double den = a.zk - dist;
+      a.screenx = to_screen(std::nearbyint(a.xk * d / den) + maxxh);
+      a.screeny = to_screen(std::nearbyint(a.yk * d / den) + maxyh);
+    } else {
+      a.screenx = int16_t(maxxh);
+      a.screeny = int16_t(maxyh);
+    }
+  }
+}
+
+namespace {
+
+// Where atom `a`'s ball goes on page p; an atom at or behind the eye gets an
+// empty placement, so the erase of that page stays exact.
+void place_ball(molecule::tatom& a, int p) {
+  molecule::toldatom_entry& o = a.old[p];
+  o.os = 1;
+  o.osx = 0;
+  o.osy = 0;
+  if (in_front(a)) {
+    const double projected = std::fabs(std::nearbyint(a.size * d / (a.zk - dist)));
+    o.os = projected < 27.5 ? int16_t(projected) + 1 : int16_t(app::maxblob);
+    const fastgraf::PBitMap sprite = app::blob[o.os];
+    if (sprite != nullptr) {
+      o.osx = int16_t(sprite->b);
+      o.osy = int16_t(sprite->h);
+    }
+  }
+  o.ox = int16_t(a.screenx - o.osx / 2);
+  o.oy = int16_t(a.screeny - o.osy / 2 + 1);
+}
+
+void draw_listed(uint16_t b) {
+  if (b >= 1 && b <= bindzahl && molecule::bind[b].drawn != nicht) draw_bond(b);
+}
+
+}  // namespace
+
+void draw_bonds(int i) {
+  const molecule::ptatom a = Patom[i];
+  for (int j = 0; j < a->anzbind && j < 6; ++j) draw_listed(a->bindpnr[j]);
+  if (a->anzbind == 6 && extra_count > 0) {
+    int from, to;
+    extra_bonds_of(a, from, to);
+    for (int k = from; k < to; ++k) draw_listed(extra_bond[k].bond);
+  }
+}
+
+void draw_bond(uint16_t b) {
+  molecule::tbind& bond = molecule::bind[b];
+  bond.drawn = nicht;
+  toldline_entry& o = oldline[b][actpage];
+  if (bond.p1 == nullptr || bond.p2 == nullptr || !in_front(*bond.p1) || !in_front(*bond.p2)) {
+    o = no_line;
+    return;
+  }
+  o = {bond.p1->screenx, bond.p1->screeny, bond.p2->screenx, bond.p2->screeny};
+  line(o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
+}
+
+void plotmol() {
+  project_atoms();
+  fastgraf::WaitForRetrace();
+  if (!first[actpage]) erasemol();
+  first[actpage] = false;
+  for (int i = 1; i <= atomzahl; ++i) {
+    molecule::tatom& a = *Patom[i];
+    place_ball(a, actpage);
+    if (app::option.bonds) draw_bonds(i);
+    const molecule::toldatom_entry& o = a.old[actpage];
+    if (app::option.atoms && o.osx > 0)
+      fastgraf::PutShapeAdd(o.ox, o.oy, a.color, app::blob[o.os]);
+  }
+  nicht = !nicht;
+  fastgraf::SetVisualPage(uint8_t(actpage));
+  actpage = int16_t(1 - actpage);
+  fastgraf::SetActivePage(uint8_t(actpage));
+}
+
+void erasemol() {
+  const int p = actpage;
+  for (int b = 1; b <= bindzahl; ++b) {
+    const toldline_entry& o = oldline[b][p];
+    line(o.olx1, o.oly1, o.olx2, o.oly2, 0);
+  }
+  for (int i = atomzahl; i >= 1; --i) {
+    const molecule::toldatom_entry& o = Patom[i]->old[p];
+    fastgraf::Rect(o.ox, o.oy, o.osx, o.osy, 0);
+  }
+}
+
+void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  TLine l{x1, y1, x2, y2};
+  if (clip2(l)) fastgraf::Line(l.x1, l.y1, l.x2, l.y2, colour);
+}
+
+}  // namespace scene
