@@ -65,6 +65,9 @@ struct CursorState {
   // hides the cursor, 10h/0Eh is a low line (14-15), 01h/10h a block (1-15).
   uint8_t start = 0x0E, end = 0x0F;
   bool visible() const;
+  // The scan lines (0-15) the cursor covers when visible.
+  int first_line() const;
+  int last_line() const;
 };
 CursorState cursor();
 void set_cursor_shape(uint8_t start, uint8_t end);  // BIOS function 01h

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -31,8 +33,10 @@ class Host {
   virtual uint64_t now_us() = 0;
 
   // Let time pass up to `until_us` (absolute), delivering input meanwhile.
-  // For Wait::key, `until_us` is ignored: return once a keystroke has been
-  // delivered (or end the program if none can ever come).
+  // For Wait::key: return once a keystroke has been delivered (or end the
+  // program if none can ever come). A host that wants frames is given the
+  // next retrace start as `until_us` and may return then without a key, so
+  // that the PC can present a frame; it is called again until a key comes.
   virtual void wait(Wait kind, uint64_t until_us) = 0;
 
   // Deliver input that is due now (keys into the BIOS buffer, mouse motion
@@ -49,6 +53,12 @@ class Host {
 
   // The program ends with `status` (called once, before the process exits).
   virtual void finish(int status) = 0;
+
+  // Text the program writes to DOS standard output (the terminal).
+  virtual void std_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
 };
 
 }  // namespace pc

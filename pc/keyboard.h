@@ -11,6 +11,11 @@ constexpr int capacity = 15;  // a further keystroke is dropped with a beep
 // An extended key has character 0 and its scan code.
 bool push(uint8_t character, uint8_t scan);
 
+// The console: take the oldest keystroke (false when none waits), or look
+// at it without taking it.
+bool pop(uint8_t& character, uint8_t& scan);
+bool peek(uint8_t& character, uint8_t& scan);
+
 // Number of keystrokes waiting (tests).
 int waiting();
 // Empties the buffer.

@@ -21,6 +21,9 @@ void boot(const Settings& settings, Host& host);
 // Power off: frees the devices. Safe to call when not booted.
 void power_off();
 
+// True between boot() and power_off().
+bool booted();
+
 const Settings& settings();
 Host& host();
 

@@ -39,6 +39,10 @@ uint16_t chdir(std::string_view path);  // a drive letter in the path changes th
 std::string getdir();                   // "C:\WORK\HOME", drive included
 uint16_t mkdir(std::string_view path);
 
+// The DOS form of an absolute host path ("C:\TMP\LONGNA~1"): each name as
+// a directory search shows it.
+std::string dos_path(std::string_view host_path);
+
 // The running program's full DOS path ("C:\...\KALOSKOP.EXE" style).
 std::string program_path();
 // Environment variables as the program sees them ("" when not set).

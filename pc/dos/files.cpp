@@ -1,0 +1,202 @@
+#include "pc/dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "pc/devices.h"
+#include "pc/dos/paths.h"
+
+namespace pc::dos {
+
+namespace {
+
+// A DOS program has 20 handles, five of them taken by the standard devices.
+constexpr int max_open = 15;
+
+struct OpenFile {
+  int fd = -1;
+  bool readable = false;
+  bool writable = false;
+};
+
+OpenFile open_files[max_open];
+
+OpenFile* find(const File& f) {
+  if (f.handle < 0) return nullptr;
+  for (OpenFile& o : open_files)
+    if (o.fd == f.handle) return &o;
+  return nullptr;
+}
+
+OpenFile* free_slot() {
+  for (OpenFile& o : open_files)
+    if (o.fd < 0) return &o;
+  return nullptr;
+}
+
+uint16_t from_errno(int err, uint16_t otherwise) {
+  switch (err) {
+    case ENOENT: return file_not_found;
+    case ENOTDIR: return path_not_found;
+    case EMFILE:
+    case ENFILE: return too_many_open_files;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case ETXTBSY:
+    case ENXIO:
+    case ENOTEMPTY: return access_denied;
+    default: return otherwise;
+  }
+}
+
+// Opens a regular file only: a pipe or a device could block the program.
+uint16_t open_host(File& f, const std::string& host, int flags, bool readable) {
+  OpenFile* slot = free_slot();
+  if (slot == nullptr) return too_many_open_files;
+  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return from_errno(errno, access_denied);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return access_denied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *slot = OpenFile{fd, readable, !readable};
+  f.handle = fd;
+  return ok;
+}
+
+bool has_wildcard(std::string_view path) {
+  return path.find_first_of("*?") != std::string_view::npos;
+}
+
+}  // namespace
+
+void power_on() {
+  power_off();
+  reset_current_dir();
+}
+
+void power_off() {
+  for (OpenFile& o : open_files) {
+    if (o.fd >= 0) ::close(o.fd);
+    o = OpenFile{};
+  }
+}
+
+uint16_t open_read(File& f, std::string_view path) {
+  f.handle = -1;
+  const Resolved r = resolve(path);
+  if (r.error) return r.error;
+  if (!r.exists) return file_not_found;
+  if (r.is_dir) return access_denied;
+  return open_host(f, r.host, O_RDONLY, true);
+}
+
+uint16_t create(File& f, std::string_view path) {
+  f.handle = -1;
+  const Resolved r = resolve(path);
+  if (r.error) return r.error;
+  if (r.is_dir) return access_denied;
+  if (!r.exists && has_wildcard(path)) return path_not_found;
+  return open_host(f, r.host, O_WRONLY | O_CREAT | O_TRUNC, false);
+}
+
+uint16_t read(File& f, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  OpenFile* o = find(f);
+  if (o == nullptr) return file_not_open;
+  if (!o->readable) return access_denied;
+  if (count == 0) return ok;
+  if (buffer == nullptr) return disk_read_error;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    const ssize_t n = ::read(o->fd, bytes + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return disk_read_error;
+    if (n == 0) break;
+    got += uint32_t(n);
+  }
+  return ok;
+}
+
+uint16_t write(File& f, const void* buffer, uint32_t count) {
+  OpenFile* o = find(f);
+  if (o == nullptr) return file_not_open;
+  if (!o->writable) return access_denied;
+  if (count == 0) return ok;
+  if (buffer == nullptr) return disk_write_error;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(o->fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return disk_write_error;
+    done += uint32_t(n);
+  }
+  return ok;
+}
+
+uint16_t seek(File& f, uint32_t position) {
+  OpenFile* o = find(f);
+  if (o == nullptr) return file_not_open;
+  if (lseek(o->fd, off_t(position), SEEK_SET) < 0) return disk_read_error;
+  return ok;
+}
+
+uint16_t size(File& f, uint32_t& bytes) {
+  bytes = 0;
+  OpenFile* o = find(f);
+  if (o == nullptr) return file_not_open;
+  struct stat st;
+  if (fstat(o->fd, &st) != 0) return disk_read_error;
+  bytes = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
+  return ok;
+}
+
+uint16_t close(File& f) {
+  OpenFile* o = find(f);
+  if (o == nullptr) return file_not_open;
+  const int result = ::close(o->fd);
+  *o = OpenFile{};
+  f.handle = -1;
+  // A failed close of a written file may have lost data.
+  return result == 0 ? ok : disk_write_error;
+}
+
+uint16_t rename(std::string_view from, std::string_view to) {
+  const Resolved source = resolve(from);
+  if (source.error) return source.error;
+  if (!source.exists || source.names_dir) return file_not_found;
+  const Resolved target = resolve(to);
+  if (target.error) return target.error;
+  if (target.names_dir || (target.exists && target.is_dir)) return access_denied;
+  if (!target.exists && has_wildcard(to)) return path_not_found;
+  if (target.exists && target.host == source.host) return ok;
+  if (::rename(source.host.c_str(), target.host.c_str()) != 0)
+    return from_errno(errno, access_denied);
+  return ok;
+}
+
+uint16_t erase(std::string_view path) {
+  const Resolved r = resolve(path);
+  if (r.error) return r.error;
+  if (!r.exists) return file_not_found;
+  if (r.is_dir) return access_denied;
+  if (::unlink(r.host.c_str()) != 0) return from_errno(errno, access_denied);
+  return ok;
+}
+
+std::string host_path(std::string_view dos_path) {
+  const Resolved r = resolve(dos_path);
+  return r.error ? std::string() : r.host;
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,42 @@
+// DOS names of host directory entries: 8.3 validity, the stable aliases of
+// host names that are no valid 8.3 name, wildcard matching, and the lookup
+// of one path component in a host directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dos {
+
+struct Entry {
+  std::string host;  // the host's name
+  std::string dos;   // the name DOS shows: the host name, or its alias
+  bool is_dir = false;
+  uint8_t attr = 0;
+  uint32_t size = 0;
+};
+
+bool valid_83(std::string_view name);
+bool same_name(std::string_view a, std::string_view b);  // without regard to case
+
+// The entries of a host directory (files and directories only, no "." and
+// ".."), sorted by host name, each with its DOS name. Names that are valid
+// 8.3 keep their spelling unless an earlier entry already has that name
+// without regard to case; every other entry gets an alias NAME~N.EXT, the
+// same for the same directory contents. Empty when it cannot be read.
+std::vector<Entry> list_directory(const std::string& host_dir);
+
+// The entry a DOS path component names: the exact host spelling, then the
+// DOS name or the host name without regard to case.
+std::optional<Entry> find_entry(const std::string& host_dir, std::string_view component);
+
+// DOS wildcard match of an 8.3 name: name and extension apart, `?` any
+// character (or none at the end), `*` the rest of its part.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+std::string join_host(const std::string& dir, std::string_view name);
+
+}  // namespace pc::dos

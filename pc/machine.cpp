@@ -1,0 +1,110 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+
+#include "pc/console.h"
+#include "pc/devices.h"
+#include "pc/keyboard.h"
+#include "pc/vga/adapter.h"
+#include "pc/vga/retrace.h"
+#include "pc/vga/scanout.h"
+
+namespace pc {
+
+namespace {
+
+// Answers while no PC is booted, so that a stray call before boot or after
+// power-off never touches a dead host: a clock that only moves when asked,
+// and no input ever.
+class UnpoweredHost final : public Host {
+ public:
+  uint64_t now_us() override { return clock_us; }
+  void wait(Wait kind, uint64_t until_us) override {
+    if (kind == Wait::key) throw Exit{124};
+    clock_us = std::max(clock_us, until_us);
+  }
+  void pump() override {}
+  bool wants_frames() const override { return false; }
+  void present(const Frame&) override {}
+  void beep() override {}
+  void finish(int) override {}
+
+ private:
+  uint64_t clock_us = 0;
+};
+
+UnpoweredHost unpowered;
+Host* current_host = &unpowered;
+Settings current_settings;
+bool powered = false;
+Frame frame;  // reused for every presented frame
+
+void present_frame() {
+  vga::scanout(frame, (vga::frame_at_us(current_host->now_us()) / 16) % 2 == 0);
+  current_host->present(frame);
+}
+
+}  // namespace
+
+void boot(const Settings& settings, Host& host) {
+  power_off();
+  current_settings = settings;
+  current_host = &host;
+  powered = true;
+  cpu::power_on(settings.cpu);
+  keyboard::power_on();
+  console::power_on();
+  dos::power_on();
+  mouse::power_on(settings.mouse);
+  vga::power_on(settings);
+}
+
+void power_off() {
+  if (!powered) return;
+  vga::power_off();
+  dos::power_off();
+  keyboard::clear();
+  powered = false;
+  current_host = &unpowered;
+}
+
+bool booted() { return powered; }
+
+const Settings& settings() { return current_settings; }
+Host& host() { return *current_host; }
+
+void exit_program(int status) {
+  current_host->finish(status);
+  throw Exit{status};
+}
+
+uint64_t now_us() { return current_host->now_us(); }
+uint32_t now_ms() { return uint32_t(current_host->now_us() / 1000); }
+
+// A host that shows frames gets time in steps that end at each retrace
+// start, and a frame whenever one was passed; the others get it in one go.
+void pass_time(Wait kind, uint64_t until_us) {
+  Host& h = *current_host;
+  if (!h.wants_frames() || !powered) {
+    if (kind == Wait::key) {
+      while (keyboard::waiting() == 0) h.wait(Wait::key, 0);
+    } else if (h.now_us() < until_us) {
+      h.wait(kind, until_us);
+    } else {
+      h.pump();
+    }
+    return;
+  }
+  for (;;) {
+    const uint64_t now = h.now_us();
+    if (kind == Wait::key ? keyboard::waiting() > 0 : now >= until_us) break;
+    const uint64_t frame_start = vga::next_frame_start_us(now);
+    const uint64_t step = kind == Wait::key ? frame_start : std::min(until_us, frame_start);
+    h.wait(kind, step);
+    if (h.now_us() >= frame_start) present_frame();
+  }
+}
+
+void idle_poll() { pass_time(Wait::poll, current_host->now_us() + 1000); }
+
+}  // namespace pc
