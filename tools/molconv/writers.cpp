@@ -1,0 +1,190 @@
+// Writers of the viewer's formats: "*.mol" in fixed columns and "*.dat" in
+// delimited fact lines, both with CR LF line ends.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "convert.h"
+
+namespace molconv {
+
+namespace {
+
+constexpr const char* crlf = "\r\n";
+
+// A coordinate in 8 columns, right-aligned, with as many of 4 decimals as
+// fit. False when not even the integer part fits.
+bool mol_number(double v, std::string& field) {
+  if (!std::isfinite(v)) return false;
+  for (int decimals = 4; decimals >= 0; --decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%8.*f", decimals, v);
+    if (std::string(buf).size() == 8) {
+      field = buf;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string dat_name(const std::string& name) {
+  std::string r;
+  for (char c : name)
+    r += std::isalnum((unsigned char)c) ? char(std::tolower((unsigned char)c)) : '_';
+  return r.empty() ? "molecule" : r;
+}
+
+bool check_counts(const Molecule& m, std::string& error) {
+  if (m.atoms.size() > size_t(max_atoms) || m.bonds.size() > size_t(max_bonds)) {
+    error = std::to_string(m.atoms.size()) + " atoms and " + std::to_string(m.bonds.size()) +
+            " bonds: the viewer holds at most " + std::to_string(max_atoms) + " atoms and " +
+            std::to_string(max_bonds) + " bonds";
+    return false;
+  }
+  for (const Bond& b : m.bonds)
+    if (b.a < 1 || b.b < 1 || size_t(b.a) > m.atoms.size() || size_t(b.b) > m.atoms.size()) {
+      error = "a bond names an atom the molecule does not have";
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+std::string mol_bond_kind(std::string_view kind) {
+  for (std::string_view k : {"DOUBLE  ", "TRIPLE  ", "AROMATIC", "AMIDE   "}) {
+    std::string_view word = k.substr(0, k.find(' '));
+    if (kind == word) return std::string(k);
+  }
+  return "SINGLE  ";
+}
+
+bool write_mol(const Molecule& m, std::string& out, std::string& error) {
+  if (!check_counts(m, error)) return false;
+  out.clear();
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%5zu ATOMS,%6zu BONDS,     0 CHARGES", m.atoms.size(),
+                m.bonds.size());
+  out += buf;
+  out += crlf;
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    const Atom& a = m.atoms[k];
+    std::string name = a.type;
+    if (name.empty() || name.size() > 4 || name.find(' ') != std::string::npos) {
+      error = "atom " + std::to_string(k + 1) + ": the type \"" + name +
+              "\" does not fit the 4 columns of a *.mol atom line";
+      return false;
+    }
+    std::string x, y, z;
+    if (!mol_number(a.x, x) || !mol_number(a.y, y) || !mol_number(a.z, z)) {
+      error = "atom " + std::to_string(k + 1) +
+              ": a coordinate does not fit the 8 columns of a *.mol atom line";
+      return false;
+    }
+    std::snprintf(buf, sizeof buf, "%5zu %-4s  %s %s %s", k + 1, name.c_str(), x.c_str(),
+                  y.c_str(), z.c_str());
+    out += buf;
+    out += crlf;
+  }
+  for (size_t k = 0; k < m.bonds.size(); ++k) {
+    const Bond& b = m.bonds[k];
+    if (b.a > max_mol_atom_number || b.b > max_mol_atom_number) {
+      error = "bond " + std::to_string(k + 1) + " names atom " +
+              std::to_string(b.a > max_mol_atom_number ? b.a : b.b) +
+              ": *.mol bond lines hold atom numbers up to " +
+              std::to_string(max_mol_atom_number);
+      return false;
+    }
+    // The kind keeps its padding to 8 columns: the reader compares all 8.
+    std::snprintf(buf, sizeof buf, "%5zu %5d %5d  %s", k + 1, b.a, b.b,
+                  mol_bond_kind(b.kind).c_str());
+    out += buf;
+    out += crlf;
+  }
+  return true;
+}
+
+// "*.dat": each bond is listed from both ends, the reverse first, so that
+// the reader's merge keeps the bond as (a, b). A bond line gives its first
+// atom's element name; an atom with no bond is named by a line from itself
+// to itself, which the reader keeps as a bond of one point under the ball.
+// Coordinates are written x 2000 as integers, in the reader's axis order:
+// the *.mol reader takes the first column as zk and the third as xk, so the
+// file's x goes to the z field here and its z to the x field.
+bool write_dat(const Molecule& m, std::string& out, std::string& error) {
+  if (!check_counts(m, error)) return false;
+  std::vector<std::string> symbol(m.atoms.size() + 1);
+  std::vector<bool> bonded(m.atoms.size() + 1, false);
+  for (size_t k = 0; k < m.atoms.size(); ++k) symbol[k + 1] = element_symbol(m.atoms[k].type);
+  for (const Bond& b : m.bonds) bonded[b.a] = bonded[b.b] = true;
+  size_t lines = 2 * m.bonds.size();
+  for (size_t k = 1; k <= m.atoms.size(); ++k)
+    if (!bonded[k]) ++lines;
+  if (lines > size_t(max_dat_bond_lines)) {
+    error = std::to_string(lines) + " bond lines: a *.dat file holds at most " +
+            std::to_string(max_dat_bond_lines);
+    return false;
+  }
+  std::vector<long> fields;
+  for (const Atom& a : m.atoms)
+    for (double v : {a.z, a.y, a.x}) {
+      const double scaled = v * 2000.0;
+      if (!std::isfinite(scaled) || std::fabs(scaled) > 2147483647.0) {
+        error = "a coordinate does not fit a *.dat atom line (x 2000 as a 32-bit integer)";
+        return false;
+      }
+      fields.push_back(std::lrint(scaled));
+    }
+  const std::string name = dat_name(m.name);
+  out = "chemical_name(" + name + ")." + crlf;
+  const auto bond_line = [&](int a, int b) {
+    out += "chemical(" + name + ",b(" + std::to_string(a) + ",\"" + symbol[a] + "\",0,0," +
+           std::to_string(b) + "))." + crlf;
+  };
+  for (const Bond& b : m.bonds) {
+    bond_line(b.b, b.a);
+    bond_line(b.a, b.b);
+  }
+  for (size_t k = 1; k <= m.atoms.size(); ++k)
+    if (!bonded[k]) bond_line(int(k), int(k));
+  out += "chemical(" + name + ",b(0,\"\",0,0,0))." + crlf;
+  for (size_t k = 0; k < m.atoms.size(); ++k)
+    out += "a(" + std::to_string(k + 1) + ",p(" + std::to_string(fields[3 * k]) + "," +
+           std::to_string(fields[3 * k + 1]) + "," + std::to_string(fields[3 * k + 2]) +
+           ",0))." + crlf;
+  out += "atom_count(" + std::to_string(m.atoms.size() + 1) + ")." + crlf;
+  return true;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& content,
+                           std::string& error) {
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) {
+      error = "cannot create " + temp;
+      return false;
+    }
+    f.write(content.data(), std::streamsize(content.size()));
+    f.close();
+    if (!f) {
+      std::remove(temp.c_str());
+      error = "cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::remove(temp.c_str());
+    error = "cannot rename " + temp + " to " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace molconv
