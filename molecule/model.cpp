@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pc/dos/errors.h"
+#include "pc/dos/files.h"
 
 namespace molecule {
 
@@ -14,7 +15,8 @@ pteletab element = nullptr;
 
 void make_pointerlist() {
   for (int i = 1; i <= atomzahl && i <= maxatoms; ++i) {
-    Patom[i] = new (std::nothrow) tatom;
+    // Cleared, so that a field no line of the file sets has a defined value.
+    Patom[i] = new (std::nothrow) tatom{};
     if (Patom[i] == nullptr) pc::dos::halt(pc::dos::heap_overflow);
   }
 }
