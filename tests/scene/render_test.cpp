@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "scene_fixture.h"
+
+namespace {
+
+using scenetest::AtomSpec;
+using scenetest::BondSpec;
+using scenetest::Model;
+using scenetest::page_pixels;
+using scenetest::pixel;
+
+struct State {
+  std::vector<AtomSpec> atoms;
+  int16_t dist;
+  bool bonds, atoms_on;
+};
+
+class Render : public scenetest::SceneTest {
+ protected:
+  static void frame() {
+    scene::sortz();
+    scene::plotmol();
+  }
+  static State snapshot(const Model& m) {
+    State s{{}, scene::dist, app::option.bonds, app::option.atoms};
+    for (molecule::ptatom a : m.records) s.atoms.push_back({a->xk, a->yk, a->zk});
+    return s;
+  }
+  static void restore(Model& m, const State& s) {
+    for (size_t i = 0; i < s.atoms.size(); ++i) {
+      m.records[i]->xk = s.atoms[i].x;
+      m.records[i]->yk = s.atoms[i].y;
+      m.records[i]->zk = s.atoms[i].z;
+    }
+    scene::dist = s.dist;
+    app::option.bonds = s.bonds;
+    app::option.atoms = s.atoms_on;
+  }
+  // Page p as one frame of state s draws it on a cleared page.
+  static std::vector<uint8_t> fresh(Model& m, const State& s, int p) {
+    restore(m, s);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::actpage = int16_t(p);
+    scene::first[p] = true;
+    frame();
+    return page_pixels(p);
+  }
+  // A molecule of n atoms spread in a ball of radius r, bonded in a chain
+  // with a few cross bonds, in several colours.
+  static void random_molecule(int n, double r, std::vector<AtomSpec>& atoms,
+                              std::vector<BondSpec>& bonds, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-r, r);
+    for (int i = 0; i < n; ++i) atoms.push_back({u(rng), u(rng), u(rng)});
+    for (int i = 2; i <= n; ++i) bonds.push_back({i - 1, i, uint8_t(1 + i % 11)});
+    for (int i = 5; i <= n; i += 5) bonds.push_back({i, 1 + (i * 7) % n, 4});
+  }
+
+  // Runs frames with the model turning and zooming between them; checks
+  // that each page holds exactly what its last frame drew.
+  void check_pages_after(Model& m, int frames, int16_t zoom_step, bool toggle) {
+    std::vector<State> drawn;
+    for (int k = 0; k < frames; ++k) {
+      if (toggle && k % 3 == 2) app::option.atoms = !app::option.atoms;
+      if (toggle && k % 4 == 3) app::option.bonds = !app::option.bonds;
+      drawn.push_back(snapshot(m));
+      frame();
+      scene::rotx(1);
+      scene::roty(-1);
+      scene::dist = int16_t(scene::dist + zoom_step);
+    }
+    // Frame k was drawn on page k mod 2.
+    const int last = frames - 1;
+    std::vector<uint8_t> held[2] = {page_pixels(last % 2), page_pixels((last - 1) % 2)};
+    const std::vector<uint8_t> expect_last = fresh(m, drawn[last], last % 2);
+    const std::vector<uint8_t> expect_before = fresh(m, drawn[last - 1], (last - 1) % 2);
+    EXPECT_TRUE(held[0] == expect_last) << "page of frame " << last;
+    EXPECT_TRUE(held[1] == expect_before) << "page of frame " << last - 1;
+  }
+};
+
+TEST_F(Render, FirstTwoFramesEraseNothing) {
+  Model m({{0, 0, 0}, {2, 1, 0}}, {{1, 2}});
+  scene::find_partners();
+  // Records that would clear a marker if the first frames erased anything.
+  for (molecule::ptatom a : m.records)
+    for (int p = 0; p < 2; ++p) a->old[p] = {620, 460, 1, 20, 20};
+  for (int p = 0; p < 2; ++p) scene::oldline[1][p] = {600, 470, 639, 470};
+  for (int p = 0; p < 2; ++p) {
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::Rect(630, 470, 1, 1, 200);
+  }
+  fastgraf::SetActivePage(0);
+  frame();
+  EXPECT_EQ(pixel(page_pixels(0), 630, 470), 200);
+  frame();
+  EXPECT_EQ(pixel(page_pixels(1), 630, 470), 200);
+  EXPECT_EQ(pixel(page_pixels(0), 630, 470), 200);
+  EXPECT_FALSE(scene::first[0]);
+  EXPECT_FALSE(scene::first[1]);
+}
+
+TEST_F(Render, ThirdFrameErasesOnPageZeroWhatTheFirstDrew) {
+  Model m({{0, 0, 0}, {4, 1, 0}, {-3, -3, 2}}, {{1, 2}, {2, 3, 4}});
+  scene::find_partners();
+  frame();
+  const std::vector<uint8_t> after_first = page_pixels(0);
+  scene::rotz(1);
+  scene::rotz(1);
+  frame();
+  EXPECT_TRUE(page_pixels(0) == after_first) << "frame 2 went to page 1";
+  app::option.speed = 40;
+  scene::sin_factor();
+  scene::rotz(1);
+  const State s3 = snapshot(m);
+  frame();
+  const std::vector<uint8_t> third = page_pixels(0);
+  EXPECT_FALSE(third == after_first);
+  EXPECT_TRUE(third == fresh(m, s3, 0));
+}
+
+TEST_F(Render, EveryPageHoldsExactlyItsLastFrame) {
+  std::vector<AtomSpec> atoms;
+  std::vector<BondSpec> bonds;
+  random_molecule(120, 8, atoms, bonds, 3);
+  Model m(atoms, bonds);
+  scene::find_partners();
+  app::option.speed = 9;
+  scene::sin_factor();
+  check_pages_after(m, 9, 0, false);
+}
+
+TEST_F(Render, PagesStayExactWhileZoomingAndSwitchingWhatIsDrawn) {
+  std::vector<AtomSpec> atoms;
+  std::vector<BondSpec> bonds;
+  random_molecule(60, 12, atoms, bonds, 11);  // partly off the screen
+  Model m(atoms, bonds);
+  scene::find_partners();
+  start_display(30);
+  app::option.speed = 5;
+  scene::sin_factor();
+  check_pages_after(m, 12, -2, true);
+}
+
+TEST_F(Render, AtomsAtOrBehindTheEyeAreNotDrawnAndTheEraseStaysExact) {
+  std::vector<AtomSpec> atoms;
+  std::vector<BondSpec> bonds;
+  random_molecule(80, 6, atoms, bonds, 5);
+  atoms.push_back({0.5, 0.5, 4});        // exactly at the eye
+  atoms.push_back({1, -1, 4 - 1e-12});   // just in front of it
+  atoms.push_back({3, 3, 40});           // far behind it
+  bonds.push_back({81, 1});
+  bonds.push_back({82, 2});
+  bonds.push_back({83, 81});
+  Model m(atoms, bonds);
+  scene::find_partners();
+  start_display(4);
+  app::option.speed = 13;
+  scene::sin_factor();
+  check_pages_after(m, 8, 0, false);
+  for (molecule::ptatom a : m.records)
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_GE(a->old[p].os, 1);
+      EXPECT_LE(a->old[p].os, 28);
+      if (!scene::in_front(*a)) continue;
+      EXPECT_LE(std::abs(a->screenx), 16383);
+      EXPECT_LE(std::abs(a->screeny), 16383);
+    }
+}
+
+TEST_F(Render, AtomBehindTheEyeLeavesAnEmptyPlacement) {
+  Model m({{0, 0, 10}, {0, 0, 30}}, {{1, 2}});
+  scene::find_partners();
+  frame();  // dist 20: atom 2 lies behind the eye
+  const molecule::toldatom_entry& o = m.atom(2).old[0];
+  EXPECT_EQ(o.osx, 0);
+  EXPECT_EQ(o.osy, 0);
+  EXPECT_EQ(o.os, 1);
+  scene::TLine bond{scene::oldline[1][0].olx1, scene::oldline[1][0].oly1,
+                    scene::oldline[1][0].olx2, scene::oldline[1][0].oly2};
+  EXPECT_FALSE(scene::clip2(bond)) << "a bond to it is recorded as drawing nothing";
+  const std::vector<uint8_t> page = page_pixels(0);
+  EXPECT_EQ(std::count(page.begin(), page.end(), 7), 0);
+}
+
+struct PlacementCase {
+  double size;
+  int16_t os;
+};
+
+TEST_F(Render, SpriteNumberGrowsWithTheProjectedSize) {
+  // At dist 500 an atom in the plane zk = 0 projects its size unscaled.
+  const PlacementCase cases[] = {
+      {0.4, 1}, {0.5, 1}, {0.6, 2}, {1.5, 3}, {2.5, 3}, {3.5, 5},
+      {26.5, 27}, {26.6, 28}, {1000, 28}, {1e300, 28},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    Model m({{-100, 50, 0}}, {});
+    start_display(500);
+    m.atom(1).size = c.size;
+    frame();
+    const molecule::toldatom_entry& o = m.atom(1).old[0];
+    EXPECT_EQ(m.atom(1).screenx, 419);  // positive x is drawn left of centre
+    EXPECT_EQ(m.atom(1).screeny, 189);  // positive y above it
+    EXPECT_EQ(o.os, c.os);
+    EXPECT_EQ(o.osx, 2 * c.os - 1);
+    EXPECT_EQ(o.osy, 2 * c.os - 1);
+    EXPECT_EQ(o.ox, 419 - o.osx / 2);
+    EXPECT_EQ(o.oy, 189 - o.osy / 2 + 1);
+    const std::vector<uint8_t> page = page_pixels(0);
+    EXPECT_NE(pixel(page, 419, 189 + 1), 0) << "the ball's centre is drawn";
+  }
+}
+
+TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
+  // Ten bonds at the centre atom, each in its own colour; balls off.
+  std::vector<AtomSpec> atoms{{0, 0, 0}};
+  std::vector<BondSpec> bonds;
+  for (int k = 0; k < 10; ++k) {
+    atoms.push_back({5 * std::cos(k * M_PI / 5), 5 * std::sin(k * M_PI / 5), 0});
+    bonds.push_back({1, k + 2, uint8_t(k + 1)});
+  }
+  Model m(atoms, bonds);
+  scene::find_partners();
+  app::option.atoms = false;
+  frame();
+  const std::vector<uint8_t> page = page_pixels(0);
+  for (int k = 0; k < 10; ++k) {
+    const molecule::tatom& end = m.atom(k + 2);
+    const int mx = (end.screenx + m.atom(1).screenx) / 2, my = (end.screeny + m.atom(1).screeny) / 2;
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) found |= pixel(page, mx + dx, my + dy) == k + 1;
+    EXPECT_TRUE(found) << "bond " << k + 1;
+  }
+  // ... and erased exactly two frames later.
+  frame();
+  m.atom(3).xk += 1;
+  const State s = snapshot(m);
+  frame();
+  EXPECT_TRUE(page_pixels(0) == fresh(m, s, 0));
+}
+
+TEST_F(Render, BondOffTheScreenOnOneSideIsNeitherDrawnNorErased) {
+  Model m({{100, 0, 0}, {120, 0, 0}, {0, 0, 0}}, {{1, 2}, {2, 3, 4}});
+  scene::find_partners();
+  app::option.atoms = false;
+  frame();
+  const scene::toldline_entry& o = scene::oldline[1][0];
+  EXPECT_EQ(o.olx1, m.atom(1).screenx);  // the unclipped ends are kept
+  EXPECT_EQ(o.olx2, m.atom(2).screenx);
+  EXPECT_LT(o.olx1, 0);
+  EXPECT_LT(o.olx2, 0);
+  const std::vector<uint8_t> page = page_pixels(0);
+  EXPECT_EQ(std::count(page.begin(), page.end(), 7), 0);
+}
+
+TEST_F(Render, BallsOffStillRecordAndEraseTheirRectangles) {
+  Model m({{0, 0, 0}, {3, 0, 0}}, {{1, 2}});
+  scene::find_partners();
+  app::option.atoms = false;
+  frame();
+  const std::vector<uint8_t> page = page_pixels(0);
+  EXPECT_GT(m.atom(1).old[0].osx, 0);
+  for (uint8_t v : page) ASSERT_TRUE(v == 0 || v == 7) << "only the bond line";
+  EXPECT_GT(std::count(page.begin(), page.end(), 7), 0);
+}
+
+TEST_F(Render, PagesAlternateAndThePageDrawnIsShown) {
+  Model m({{0, 0, 0}}, {});
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(scene::actpage, k % 2);
+    const bool parity = scene::nicht;
+    frame();
+    EXPECT_EQ(scene::nicht, !parity);
+    EXPECT_EQ(fastgraf::activepage, (k + 1) % 2);
+    EXPECT_EQ(pc::vga::display_start(), uint32_t(k % 2) * 5 * 0x10000);
+  }
+}
+
+}  // namespace
