@@ -121,12 +121,15 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
   std::vector<bool> bonded(m.atoms.size() + 1, false);
   for (size_t k = 0; k < m.atoms.size(); ++k) symbol[k + 1] = element_symbol(m.atoms[k].type);
   for (const Bond& b : m.bonds) bonded[b.a] = bonded[b.b] = true;
-  size_t lines = 2 * m.bonds.size();
+  size_t lone = 0;
   for (size_t k = 1; k <= m.atoms.size(); ++k)
-    if (!bonded[k]) ++lines;
-  if (lines > size_t(max_dat_bond_lines)) {
-    error = std::to_string(lines) + " bond lines: a *.dat file holds at most " +
-            std::to_string(max_dat_bond_lines);
+    if (!bonded[k]) ++lone;
+  // Each lone atom's line stays a bond of its own after the reader's merge.
+  if (m.bonds.size() + lone > size_t(max_bonds) ||
+      2 * m.bonds.size() + lone > size_t(max_dat_bond_lines)) {
+    error = std::to_string(m.bonds.size()) + " bonds and " + std::to_string(lone) +
+            " atoms without a bond: a *.dat file holds at most " + std::to_string(max_bonds) +
+            " bond entries, one for each bond and one for each such atom";
     return false;
   }
   std::vector<long> fields;
