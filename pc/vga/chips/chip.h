@@ -1,0 +1,61 @@
+// One super-VGA chip: the extension registers it adds to a plain VGA, its
+// locks and identification, where its bank and high display-start bits sit,
+// and the 256-colour modes its BIOS sets. Registers a chip lacks answer as
+// on a plain VGA (the adapter reads FFh for them).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "pc/settings.h"
+
+namespace pc::vga {
+
+enum class Block : uint8_t { seq, gc, crtc };
+
+struct BiosMode {
+  uint16_t number;
+  uint16_t width, height;
+};
+
+class Chip {
+ public:
+  virtual ~Chip() = default;
+
+  // Extension registers of the sequencer, graphics controller and CRTC
+  // (indexes the plain VGA does not have). nullopt / false: no such register.
+  virtual std::optional<uint8_t> read(Block, uint8_t /*index*/) { return std::nullopt; }
+  virtual bool write(Block, uint8_t /*index*/, uint8_t /*value*/) { return false; }
+  // The chip's own ports (3BFh, 3CDh, 3D8h, 3DEh/3DFh).
+  virtual std::optional<uint8_t> read_port(uint16_t) { return std::nullopt; }
+  virtual bool write_port(uint16_t, uint8_t) { return false; }
+
+  // A BIOS mode set: banks and high display-start bits back to 0.
+  virtual void mode_set() {}
+  // Byte offset in video memory of the bank the window shows (write bank).
+  virtual uint32_t bank_offset() const { return 0; }
+  // Byte address bits 18 and up of the display start.
+  virtual uint32_t start_high() const { return 0; }
+  // The chip BIOS's 256-colour modes beside 13h.
+  virtual std::span<const BiosMode> bios_modes() const { return {}; }
+  // Whether the board carries a VESA BIOS (given a granularity setting).
+  virtual bool has_vesa() const { return true; }
+};
+
+// The memory size a chip's size bits can say, at most the memory fitted:
+// the largest of `encodable` (ascending, KB) not above `kb`, else the first.
+uint16_t encodable_kb(uint16_t kb, std::span<const uint16_t> encodable);
+
+std::unique_ptr<Chip> make_plain(bool vesa_bios);
+std::unique_ptr<Chip> make_tseng(Adapter a, uint16_t kb);
+std::unique_ptr<Chip> make_cirrus(uint16_t kb);
+std::unique_ptr<Chip> make_trident(Adapter a, uint16_t kb);
+std::unique_ptr<Chip> make_oak(Adapter a, uint16_t kb);
+std::unique_ptr<Chip> make_s3(Adapter a, uint16_t kb);
+std::unique_ptr<Chip> make_paradise(Adapter a, uint16_t kb);
+
+std::unique_ptr<Chip> make_chip(Adapter a, uint16_t kb);
+
+}  // namespace pc::vga

@@ -1,0 +1,113 @@
+// The plain VGA's registers as the ports see them, with the chip's
+// extension registers and ports beside them.
+//
+// 3C2h (write) / 3CCh (read) miscellaneous output: bit 0 puts the CRTC and
+//   the status port at 3D4h/3D5h/3DAh (set, colour) or 3B4h/3B5h/3BAh.
+// 3C4h/3C5h sequencer, indexes 00h-04h; 3CEh/3CFh graphics controller,
+//   00h-08h; CRTC 00h-18h. The index registers hold a whole byte, so that
+//   a chip's extension indexes reach it. Other indexes are the chip's or
+//   read FFh.
+// 3C6h pixel mask; 3C7h/3C8h/3C9h colour table (see dac.cpp).
+// 3DAh (3BAh) input status 1: bits 0 and 3 set during vertical retrace.
+#include <optional>
+
+#include "pc/machine.h"
+#include "pc/vga/retrace.h"
+#include "pc/vga/state.h"
+
+namespace pc::vga {
+
+uint8_t dac_read(uint16_t port);
+void dac_write(uint16_t port, uint8_t value);
+
+namespace {
+
+bool colour() { return adapter().misc & 1; }
+uint16_t crtc_base() { return colour() ? 0x3D4 : 0x3B4; }
+
+// Each read moves the clock to the next change of the retrace bit, so a
+// poll loop never spins and the headless clock stays exact.
+uint8_t read_status() {
+  pass_time(Wait::retrace, next_retrace_change_us(now_us()));
+  return in_retrace(now_us()) ? 0x09 : 0x00;
+}
+
+template <size_t N>
+uint8_t read_indexed(Block block, const std::array<uint8_t, N>& std_regs, uint8_t index) {
+  if (index < N) return std_regs[index];
+  Chip* chip = adapter().chip.get();
+  if (!chip) return 0xFF;
+  return chip->read(block, index).value_or(0xFF);
+}
+
+template <size_t N>
+void write_indexed(Block block, std::array<uint8_t, N>& std_regs, uint8_t index, uint8_t value) {
+  if (index < N) {
+    std_regs[index] = value;
+    // A start address write makes the CRTC the display start's source again.
+    if (block == Block::crtc && (index == 0x0C || index == 0x0D)) adapter().start_from_vesa = false;
+    return;
+  }
+  Chip* chip = adapter().chip.get();
+  if (!chip) return;
+  const uint32_t bank = chip->bank_offset(), high = chip->start_high();
+  chip->write(block, index, value);
+  chip_write_done(bank, high);
+}
+
+}  // namespace
+
+uint8_t read_register(uint16_t port) {
+  Adapter& a = adapter();
+  if (!a.powered) return 0xFF;
+  const uint16_t crtc = crtc_base();
+  if (port == crtc) return a.crtc_index;
+  if (port == crtc + 1) return read_indexed(Block::crtc, a.crtc, a.crtc_index);
+  if (port == (colour() ? 0x3DA : 0x3BA)) return read_status();
+  switch (port) {
+    case 0x3CC: return a.misc;
+    case 0x3C4: return a.seq_index;
+    case 0x3C5: return read_indexed(Block::seq, a.seq, a.seq_index);
+    case 0x3CE: return a.gc_index;
+    case 0x3CF: return read_indexed(Block::gc, a.gc, a.gc_index);
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: return dac_read(port);
+    default: break;
+  }
+  if (a.chip) {
+    if (auto v = a.chip->read_port(port)) return *v;
+  }
+  return 0xFF;
+}
+
+void write_register(uint16_t port, uint8_t value) {
+  Adapter& a = adapter();
+  if (!a.powered) return;
+  const uint16_t crtc = crtc_base();
+  if (port == crtc) {
+    a.crtc_index = value;
+    return;
+  }
+  if (port == crtc + 1) return write_indexed(Block::crtc, a.crtc, a.crtc_index, value);
+  switch (port) {
+    case 0x3C2: a.misc = value; return;
+    case 0x3C4: a.seq_index = value; return;
+    case 0x3C5: return write_indexed(Block::seq, a.seq, a.seq_index, value);
+    case 0x3CE: a.gc_index = value; return;
+    case 0x3CF: return write_indexed(Block::gc, a.gc, a.gc_index, value);
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: return dac_write(port, value);
+    default: break;
+  }
+  if (a.chip) {
+    const uint32_t bank = a.chip->bank_offset(), high = a.chip->start_high();
+    a.chip->write_port(port, value);
+    chip_write_done(bank, high);
+  }
+}
+
+}  // namespace pc::vga

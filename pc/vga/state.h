@@ -1,0 +1,80 @@
+// The adapter's state, shared by its register, memory, BIOS and scan-out
+// files. Not for use outside pc/vga.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/vga/chips/chip.h"
+
+namespace pc::vga {
+
+// What the BIOS set last.
+struct ModeState {
+  uint16_t number = 3;
+  bool text = true;
+  uint16_t width = 640, height = 400;  // pixels
+  uint16_t bytes_per_line = 0;
+  bool vesa = false;  // set through 4F02h
+};
+
+// The 256-entry colour table with its read and write indexes.
+struct Dac {
+  std::array<std::array<uint8_t, 3>, 256> entries{};
+  uint8_t write_index = 0, write_component = 0;
+  uint8_t read_index = 0, read_component = 0;
+  bool last_was_read = false;  // 3C7h reads 00h after a read index, 03h after a write index
+  uint8_t pixel_mask = 0xFF;
+};
+
+struct Adapter {
+  std::vector<uint8_t> memory;  // memory_size bytes, then a guard of one window
+  uint32_t memory_size = 0;
+
+  uint8_t misc = 0x63;  // bit 0: CRTC at 3D4h (colour)
+  uint8_t seq_index = 0, gc_index = 0, crtc_index = 0;
+  std::array<uint8_t, 5> seq{};
+  std::array<uint8_t, 9> gc{};
+  std::array<uint8_t, 0x19> crtc{};
+  Dac dac;
+
+  // The one address-decode place: the byte offset of the bank the window shows.
+  uint32_t window_offset = 0;
+  // Display start: from the CRTC and chip bits, or set by VESA 4F07h.
+  bool start_from_vesa = false;
+  uint32_t vesa_start = 0;
+  uint16_t vesa_window[2] = {0, 0};  // window positions in granularity units
+
+  ModeState mode;
+  std::unique_ptr<Chip> chip;
+  uint16_t vbe_gran_kb = 64;  // 0: no VESA BIOS
+  bool powered = false;
+};
+
+Adapter& adapter();
+
+// Sets the window to show video memory from `offset` on.
+void set_window_offset(uint32_t offset);
+// Rechecks the chip's bank and start bits after a register write and takes
+// them over when they changed (the last one programmed wins).
+void chip_write_done(uint32_t bank_before, uint32_t start_high_before);
+
+void load_text_palette();   // the 16 text colours and a default ramp
+void clear_memory();
+bool vesa_present();
+
+// A BIOS mode set (chip modes and 03h, 13h); false when the mode is unknown
+// or needs more memory than fitted, and then nothing changed.
+bool set_bios_mode(uint16_t number, bool clear);
+void vesa_call(Regs& r);  // AH = 4Fh
+uint32_t window_function_address();
+void vesa_window_function(Regs& r);  // 4F05h, as called at its far address
+
+// The registers as the ports see them.
+uint8_t read_register(uint16_t port);
+void write_register(uint16_t port, uint8_t value);
+
+}  // namespace pc::vga
