@@ -1,0 +1,128 @@
+// One frame of the viewer: the depth sort and plotmol (projection, erase of
+// the page's previous drawing, bonds and balls, page flip) through the
+// emulated banked window of an ET4000. The retrace wait costs nothing here:
+// on the test host's virtual clock it only moves the clock to the next
+// retrace. Between frames the model turns by the step angle, as in the view.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "convert.h"
+#include "fastgraf/fastgraf.h"
+#include "molecule/model.h"
+#include "pc/testing/test_host.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Shaded discs of diameter 2k - 1 as ball sprites.
+void make_sprites() {
+  for (int k = 1; k <= app::maxblob; ++k) {
+    const int n = 2 * k - 1;
+    fastgraf::PBitMap bm = fastgraf::AllocateBitmap(uint16_t(n), uint16_t(n));
+    const double r = n / 2.0, c = (n - 1) / 2.0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const double d = std::hypot(x - c, y - c);
+        bm->map[y * n + x] = d < r ? uint8_t(1 + int(14 * (1 - d / r))) : 0;
+      }
+    app::blob[k] = bm;
+  }
+}
+
+void free_sprites() {
+  for (int k = 1; k <= app::maxblob; ++k) {
+    fastgraf::FreeBitmap(app::blob[k]);
+    app::blob[k] = nullptr;
+  }
+}
+
+// Puts a converter molecule into the model as the *.mol reader orients it.
+void load(const molconv::Molecule& m) {
+  molecule::atomzahl = uint16_t(m.atoms.size());
+  molecule::make_pointerlist();
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    molecule::tatom& a = *molecule::Patom[k + 1];
+    a = molecule::tatom{};
+    a.zk = m.atoms[k].x;
+    a.yk = m.atoms[k].y;
+    a.xk = m.atoms[k].z;
+    a.element = molconv::element_symbol(m.atoms[k].type);
+  }
+  molecule::bindzahl = uint16_t(m.bonds.size());
+  for (size_t k = 0; k < m.bonds.size(); ++k) {
+    molecule::bind[k + 1].p1 = molecule::Patom[m.bonds[k].a];
+    molecule::bind[k + 1].p2 = molecule::Patom[m.bonds[k].b];
+    molecule::bind[k + 1].mehrfach = m.bonds[k].kind == "DOUBLE" ? 4 : 7;
+  }
+}
+
+molconv::Molecule cytochrome() {
+  std::ifstream f(KALOSKOP_SOURCE_DIR "/data/molecules/cytochrome-d1crj.alc", std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  molconv::Molecule m;
+  std::string error;
+  if (!molconv::read_alchemy(s.str(), m, error)) m = {};
+  return m;
+}
+
+// 1000 atoms in a ball of protein size, a chain of 999 bonds and one more.
+molconv::Molecule synthetic() {
+  molconv::Molecule m;
+  std::mt19937 rng(1);
+  std::normal_distribution<double> g(0, 9);
+  for (int k = 0; k < 1000; ++k) m.atoms.push_back({k % 3 ? "C3" : "O2", g(rng), g(rng), g(rng)});
+  for (int k = 2; k <= 1000; ++k) m.bonds.push_back({k - 1, k, k % 5 ? "SINGLE" : "DOUBLE"});
+  m.bonds.push_back({1, 1000, "SINGLE"});
+  return m;
+}
+
+void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint16_t mode) {
+  pc::testing::Booted pc;
+  fastgraf::init_driver();
+  if (mol.atoms.empty() || !fastgraf::InitGraph(mode)) {
+    state.SkipWithError("no molecule or no graphics mode");
+    return;
+  }
+  make_sprites();
+  app::option.filetype = "*.dat";
+  app::option.center = true;
+  app::option.bonds = app::option.atoms = true;
+  app::option.speed = 2;
+  app::grafmode = uint8_t(mode);
+  scene::make_sintab();
+  load(mol);
+  scene::first[0] = scene::first[1] = true;
+  scene::init();  // colours fall to the defaults: no element table here
+  for (auto _ : state) {
+    scene::rotx(1);
+    scene::roty(-1);
+    scene::sortz();
+    scene::plotmol();
+  }
+  state.counters["atoms"] = molecule::atomzahl;
+  state.counters["bonds"] = molecule::bindzahl;
+  molecule::delete_pointerlist();
+  free_sprites();
+}
+
+void BM_cytochrome_640x480(benchmark::State& s) { frame_benchmark(s, cytochrome(), fastgraf::g640x480); }
+void BM_cytochrome_800x600(benchmark::State& s) { frame_benchmark(s, cytochrome(), fastgraf::g800x600); }
+void BM_synthetic1000_640x480(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g640x480); }
+void BM_synthetic1000_800x600(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g800x600); }
+
+BENCHMARK(BM_cytochrome_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_800x600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_synthetic1000_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_synthetic1000_800x600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
