@@ -1,0 +1,96 @@
+// A booted PC with a fresh current directory for the reader tests, and a
+// host that answers every wait for a key, noting what the red status line
+// said at that moment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "molecule/model.h"
+#include "molecule/readers.h"
+#include "pc/dos/dirsearch.h"
+#include "pc/machine.h"
+#include "pc/testing/test_host.h"
+
+namespace moltest {
+
+// What the screen showed while the program waited for a key.
+struct StatusLine {
+  std::string text;       // rows 24 and 25, trailing blanks removed
+  uint8_t attribute = 0;  // of row 24, column 1
+};
+
+class AnsweringHost : public pc::testing::TestHost {
+ public:
+  std::vector<StatusLine> shown;
+
+  void wait(pc::Wait kind, uint64_t until_us) override {
+    if ((kind == pc::Wait::key || kind == pc::Wait::poll) && queued() == 0) {
+      std::string text = pc::testing::screen_row(24) + pc::testing::screen_row(25);
+      text.erase(text.find_last_not_of(' ') + 1);
+      shown.push_back({text, pc::testing::attribute_row(24)[0]});
+      key('x');
+    }
+    TestHost::wait(kind, until_us);
+  }
+};
+
+inline std::string format(const char* fmt, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  return buffer;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  AnsweringHost host;
+  pc::testing::TempDir dir;
+  bool loaded = false;
+
+  void SetUp() override {
+    pc::boot(pc::Settings{}, host);
+    ASSERT_EQ(pc::dos::chdir(dir.dos()), 0);
+  }
+  void TearDown() override {
+    release();
+    pc::power_off();
+  }
+  void release() {
+    if (loaded) molecule::delete_pointerlist();
+    loaded = false;
+  }
+
+  // Writes `content` as the file `name` and reads it with `reader`.
+  bool read(bool (*reader)(std::string_view), std::string_view name, std::string_view content) {
+    release();
+    host.shown.clear();
+    dir.write(name, content);
+    loaded = reader(name);
+    return loaded;
+  }
+  bool read_mol(std::string_view content) { return read(molecule::lies_ein_mol, "TEST.MOL", content); }
+  bool read_dat(std::string_view content) { return read(molecule::lies_ein_dat, "TEST.DAT", content); }
+
+  // The one message shown by the last read ("" when none was shown).
+  std::string message() const {
+    EXPECT_LE(host.shown.size(), 1u) << "more than one status line";
+    return host.shown.empty() ? "" : host.shown.back().text;
+  }
+
+  static molecule::tatom& atom(int i) { return *molecule::Patom[i]; }
+  // The number of atom `p` in the atom list, 0 when it is none of them.
+  static int number_of(molecule::ptatom p) {
+    for (int i = 1; i <= molecule::atomzahl; ++i)
+      if (molecule::Patom[i] == p) return i;
+    return 0;
+  }
+};
+
+}  // namespace moltest
