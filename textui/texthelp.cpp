@@ -165,14 +165,27 @@ void show_page(HelpState& v) {
   } while (row <= last_row && !v.at_end && !stop);
 }
 
+// A hotkey whose page is missing leaves the viewer on the page it shows,
+// so the next page key counts from the page on the screen.
+bool find_hotkey_page(HelpState& v, char ch, char key) {
+  const uint16_t pos = v.pos;
+  const int16_t page = v.page;
+  const char chapter = v.chapter;
+  if (find_page(v, ch, key)) return true;
+  v.pos = pos;
+  v.page = page;
+  v.chapter = chapter;
+  return false;
+}
+
 // Waits for a key that changes the page (0) or leaves (27).
 uint8_t help_key(HelpState& v) {
   for (;;) {
     const uint8_t c = pc::console::readkey();
     if (c >= '0' && c <= '9') {
-      if (is_hotkey(v, c) && find_page(v, any_chapter, char(c))) return 0;
+      if (is_hotkey(v, c) && find_hotkey_page(v, any_chapter, char(c))) return 0;
     } else if (c >= 'A' && c <= 'z') {
-      if (is_hotkey(v, c) && find_page(v, v.chapter, char(c))) return 0;
+      if (is_hotkey(v, c) && find_hotkey_page(v, v.chapter, char(c))) return 0;
     } else if (c == escape) {
       return escape;
     } else if (c == 0) {
