@@ -96,11 +96,13 @@ std::vector<uint8_t> make_ball(int k) {
       double rr = dx * dx + dy * dy;
       if (std::sqrt(rr) * r > inside) continue;
       double nz = std::sqrt(std::max(0.0, 1 - std::min(rr, 1.0)));
-      double diffuse = std::max(0.0, (dx * lx + dy * ly + nz * lz) / ln);
+      double facing = (dx * lx + dy * ly + nz * lz) / ln;
+      // Light wrapped a little round the ball, so the shadow side still shows its shape.
+      double diffuse = std::max(0.0, (facing + 0.3) / 1.3);
       // Highlight: reflection of the light towards the viewer (0, 0, 1).
-      double rz = 2 * diffuse * nz - lz / ln;
+      double rz = 2 * std::max(0.0, facing) * nz - lz / ln;
       double specular = std::pow(std::max(0.0, rz), 12);
-      double level = std::clamp(0.1 + 0.72 * diffuse + 0.35 * specular, 0.0, 1.0);
+      double level = std::clamp(0.8 * diffuse + 0.3 * specular, 0.0, 1.0);
       pixels[size_t(y) * d + x] = uint8_t(1 + std::lround(level * (shades - 1)));
     }
   return pixels;
