@@ -98,7 +98,8 @@ void pass_time(Wait kind, uint64_t until_us) {
   for (;;) {
     const uint64_t now = h.now_us();
     if (kind == Wait::key ? keyboard::waiting() > 0 : now >= until_us) break;
-    const uint64_t frame_start = vga::next_frame_start_us(now);
+    // Never a step that ends where it starts, whatever the display says.
+    const uint64_t frame_start = std::max(vga::next_frame_start_us(now), now + 1);
     const uint64_t step = kind == Wait::key ? frame_start : std::min(until_us, frame_start);
     h.wait(kind, step);
     if (h.now_us() >= frame_start) present_frame();

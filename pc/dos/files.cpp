@@ -93,6 +93,7 @@ void power_off() {
 
 uint16_t open_read(File& f, std::string_view path) {
   f.handle = -1;
+  if (path.empty()) return file_not_found;
   const Resolved r = resolve(path);
   if (r.error) return r.error;
   if (!r.exists) return file_not_found;
@@ -102,6 +103,7 @@ uint16_t open_read(File& f, std::string_view path) {
 
 uint16_t create(File& f, std::string_view path) {
   f.handle = -1;
+  if (path.empty()) return path_not_found;
   const Resolved r = resolve(path);
   if (r.error) return r.error;
   if (r.is_dir) return access_denied;
@@ -186,6 +188,7 @@ uint16_t rename(std::string_view from, std::string_view to) {
 }
 
 uint16_t erase(std::string_view path) {
+  if (path.empty()) return file_not_found;
   const Resolved r = resolve(path);
   if (r.error) return r.error;
   if (!r.exists) return file_not_found;
