@@ -1,0 +1,99 @@
+// Every sample molecule in both formats on every adapter setting: each
+// displays, and the picture is the same pixel for pixel on every adapter
+// that shows it in the same resolution.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/kaloskop_run.h"
+
+namespace {
+
+using testsupport::Image;
+
+const char* const adapters[] = {
+    "et4000",  "et3000",  "cirrus",  "trident8800br", "trident8800cs", "trident8900",
+    "trident8900c", "trident9000", "oak037c", "oak067", "oak077", "s3", "s3-911", "s3-911a",
+    "pvga1a",  "wd90c00", "wd90c10", "wd90c11", "wd90c2x", "wd90c30", "wd90c31", "vesa"};
+
+std::vector<std::string> home_files(const std::string& ext) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(KALOSKOP_HOME_DIR)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > ext.size() && n.substr(n.size() - ext.size()) == ext) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One run shows every file of both lists, one shot each.
+std::string script(const std::vector<std::string>& dats, const std::vector<std::string>& mols) {
+  // A key for adapters whose report waits for one; elsewhere the menu
+  // ignores it.
+  std::string s = "wait 300\nkey space\nwait 1500\n";
+  const auto show_all = [&](const std::vector<std::string>& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      s += "key home\n";
+      for (size_t k = 0; k < i; ++k) s += "key down\n";
+      s += "key enter\nwait 100\nshot " + list[i].substr(0, list[i].find('.')) + "_" +
+           list[i].substr(list[i].find('.') + 1) + "\nkey esc\nwait 200\n";
+    }
+  };
+  show_all(dats);
+  s += "key f\nwait 200\n";
+  show_all(mols);
+  return s + "key ctrl-q\nwait 500\n";
+}
+
+std::string shot_name(const std::string& file) {
+  return file.substr(0, file.find('.')) + "_" + file.substr(file.find('.') + 1);
+}
+
+TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
+  const std::vector<std::string> dats = home_files(".DAT"), mols = home_files(".MOL");
+  ASSERT_GE(dats.size(), 15u);
+  ASSERT_EQ(dats.size(), mols.size());
+  std::vector<std::string> files = dats;
+  files.insert(files.end(), mols.begin(), mols.end());
+
+  std::vector<std::future<testsupport::RunResult>> runs;
+  for (const char* adapter : adapters) {
+    testsupport::RunOptions o;
+    o.script = script(dats, mols);
+    o.env["KALOSKOP_ADAPTER"] = adapter;
+    runs.push_back(std::async(std::launch::async, testsupport::run_kaloskop, o));
+  }
+  // Per resolution, the first adapter's pictures are the reference.
+  std::map<std::pair<int, int>, std::map<std::string, Image>> reference;
+  for (size_t a = 0; a < runs.size(); ++a) {
+    SCOPED_TRACE(adapters[a]);
+    const testsupport::RunResult r = runs[a].get();
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      Image shot;
+      ASSERT_TRUE(testsupport::shot_png(r, shot_name(f), shot));
+      ASSERT_GE(shot.width, 640) << "a graphics mode";
+      int drawn = 0;
+      for (size_t i = 0; i < shot.rgb.size(); i += 3)
+        drawn += shot.rgb[i] != shot.rgb[0] || shot.rgb[i + 1] != shot.rgb[1] ||
+                 shot.rgb[i + 2] != shot.rgb[2];
+      EXPECT_GT(drawn, 100) << "the molecule is on the screen";
+      auto& same_size = reference[{shot.width, shot.height}];
+      const auto ref = same_size.find(f);
+      if (ref == same_size.end())
+        same_size.emplace(f, shot);
+      else
+        EXPECT_TRUE(ref->second.rgb == shot.rgb) << "differs from the first adapter in "
+                                                 << shot.width << "x" << shot.height;
+    }
+  }
+  EXPECT_TRUE(reference.count({640, 480})) << "the default resolution is 640x480";
+}
+
+}  // namespace
