@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct EditCase {
   uint8_t exitcode;
   int beeps = 0;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EditKeys : public Editor, public ::testing::WithParamInterface<EditCase> {};
 

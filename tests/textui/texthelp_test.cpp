@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct KeyCase {
   std::vector<Key> keys;
   const char* shown;  // row 1 after the keys
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ViewerKeys : public Viewer, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -204,7 +207,7 @@ TEST_F(Viewer, FreedDocumentShowsNothing) {
 }
 
 TEST_F(Viewer, DocumentsShorterThanALineEndShowNothing) {
-  for (const std::string content : {std::string(), std::string("/")}) {
+  for (const std::string& content : {std::string(), std::string("/")}) {
     ASSERT_TRUE(load(content));
     queue(pc.host, {esc});
     textui::show_help();
