@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Measures the CPU share of the viewing loop in the window (on Xvfb): a
+# molecule of 1000 atoms and 1000 bonds turning at the display's 70 frames a
+# second for 10 seconds. Usage: scripts/measure-view-cpu.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+home=$build/home
+[ -x "$home/kaloskop" ] || { echo "no $home/kaloskop: build first" >&2; exit 1; }
+[ -x "$build/tools/molconv/molconv" ] || { echo "no molconv in $build" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/ksXXXXXX)
+trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp "$home/kaloskop" "$home"/KALOSKOP.* "$work/"
+
+# 1000 atoms in a ball, a chain of 999 bonds and one bond closing it.
+awk 'BEGIN {
+  srand(1); n = 1000
+  printf "%5d ATOMS, %5d BONDS,     0 CHARGES\n", n, n
+  for (i = 1; i <= n; i++) {
+    do { x = rand()*2-1; y = rand()*2-1; z = rand()*2-1 } while (x*x+y*y+z*z > 1)
+    printf "%5d C3   %9.4f %9.4f %9.4f     0.0000\n", i, 14*x, 14*y, 14*z
+  }
+  for (i = 1; i < n; i++) printf "%5d %5d %5d  SINGLE\n", i, i, i+1
+  printf "%5d %5d %5d  SINGLE\n", n, n, 1
+}' > "$work/big.alc"
+"$build/tools/molconv/molconv" --to dat "$work/big.alc" "$work/BIG1000.DAT"
+rm "$work/big.alc"
+
+cat > "$work/view.script" <<'SCRIPT'
+wait 1500
+key enter
+wait 500
+key 7
+wait 12000
+key esc
+wait 500
+key ctrl-q
+SCRIPT
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+
+clock_ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+(cd "$work" && DISPLAY=$display KALOSKOP_DISPLAY=window KALOSKOP_SCRIPT="$work/view.script" \
+   KALOSKOP_SHOTS="$work" ./kaloskop >/dev/null 2>&1) &
+runner=$!
+sleep 0.5
+pid=$(pgrep -P "$runner" -x kaloskop || echo "$runner")
+
+sleep 3.5  # into the view, turning
+t0=$(date +%s.%N); c0=$(cpu_ticks "$pid")
+sleep 8
+t1=$(date +%s.%N); c1=$(cpu_ticks "$pid")
+wait "$runner" || true
+
+awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" 'BEGIN {
+  cpu = (c1 - c0) / hz; wall = t1 - t0
+  printf "viewing loop, 1000 atoms, 70 fps: %.2f s CPU in %.2f s: %.1f%% of one core\n",
+         cpu, wall, 100 * cpu / wall
+}'
