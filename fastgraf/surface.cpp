@@ -1,0 +1,240 @@
+// Pages of whole 64 KB banks, bank selection, the display start, the clip
+// window and the primitives the viewer draws with.
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "fastgraf/driver.h"
+#include "fastgraf/hw/bios.h"
+#include "fastgraf/hw/ports.h"
+#include "fastgraf/hw/window.h"
+#include "fastgraf/rows.h"
+
+namespace fastgraf {
+
+uint16_t activepage = 0;
+int16_t left = 0, right = 0, up = 0, down = 0;
+
+uint16_t xmax = 0, ymax = 0;
+uint16_t bytesperline = 0;
+uint16_t pagebanks = 0;
+uint16_t firstbank = 0;
+uint16_t curbank = no_bank;
+
+uint8_t bankkind = 0;
+uint16_t granshift = 0;
+uint32_t winfunc = 0;
+
+void SetActivePage(uint8_t page) {
+  activepage = page;
+  firstbank = uint16_t(page * pagebanks);
+}
+
+void SetVisualPage(uint8_t page) { SetVStart(uint32_t(page) * pagebanks * 65536u); }
+
+uint16_t GetMaxX() { return xmax; }
+uint16_t GetMaxY() { return ymax; }
+
+void SetClip(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  left = x1 < x2 ? x1 : x2;
+  right = x1 < x2 ? x2 : x1;
+  up = y1 < y2 ? y1 : y2;
+  down = y1 < y2 ? y2 : y1;
+}
+
+// Bank select registers per adapter kind:
+//   1 Cirrus, 8 Paradise  graphics 09h := bank x 16 (4 KB units)
+//   2, 3 Trident          sequencer 0Bh write then read (new mode),
+//                         sequencer 0Eh bits 0-3 := bank xor 2
+//   4 ET3000              3CDh := read bank (bits 3-5) and write bank (0-2), 40h: 64 KB segments
+//   5 ET4000              3CDh := read bank (bits 4-7) and write bank (0-3)
+//   6 Oak                 3DEh index 11h := read and write bank, nibble each
+//   7 S3                  CRTC 38h := 48h (unlock), CRTC 31h bit 0 := 1 (enable), CRTC 35h bits 0-3
+//   0 VESA                window function for window 0, then window 1
+void SetBank(uint16_t bank) {
+  if (bank == curbank) return;
+  curbank = bank;
+  const uint8_t b = uint8_t(bank);
+  switch (bankkind) {
+    case 0: {
+      const uint16_t position = uint16_t((uint32_t(bank) * 64) >> granshift);
+      VesaWindow(winfunc, 0, position);
+      VesaWindow(winfunc, 1, position);
+      break;
+    }
+    case 1:
+    case 8: WriteIndexed(gc_port, 0x09, uint8_t(b * 16)); break;
+    case 2:
+    case 3:
+      WriteIndexed(seq_port, 0x0B, 0);
+      ReadIndexed(seq_port, 0x0B);
+      ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
+      break;
+    case 4: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
+    case 5: PortOut(0x3CD, uint8_t(b * 17)); break;
+    case 6: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
+    case 7:
+      WriteIndexed(colour_crtc_port, 0x38, 0x48);
+      ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
+      ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
+      break;
+    default: break;  // no supported chip: no bank registers
+  }
+}
+
+// Display start: CRTC 0Dh takes address bits 2-9, 0Ch bits 10-17; bits
+// 18-21 (h) go to the chip:
+//   1 Cirrus     CRTC 1Bh bit 0 := h bit 0, bit 2 := h bit 1
+//   2 Trident    CRTC 1Eh bit 5 := h bit 0
+//   3 Trident    CRTC 1Eh bit 5 := h bit 0, bit 7 := 1; sequencer 0Bh := 0;
+//                sequencer 0Eh bit 0 := h bit 1
+//   4 ET3000     CRTC 23h bit 1 := h bit 0
+//   5 ET4000     CRTC 33h bits 0-1 := h
+//   6 Oak        none
+//   7 S3         CRTC 38h := 48h, CRTC 31h bits 4-5 := h
+//   8 Paradise   graphics 0Dh bits 3-4 := h
+// VESA sets it by line and pixel through the BIOS.
+void SetVStart(uint32_t address) {
+  if (bankkind == 0) {
+    // Before a VESA mode has told its line length there is no line to count in.
+    if (bytesperline == 0) return;
+    VesaDisplayStart(uint16_t(address % bytesperline), uint16_t(address / bytesperline));
+    return;
+  }
+  if (bankkind > 8) return;
+  WriteIndexed(crtcport, 0x0D, uint8_t(address >> 2));
+  WriteIndexed(crtcport, 0x0C, uint8_t(address >> 10));
+  const uint8_t h = uint8_t((address >> 18) & 0x0F);
+  switch (bankkind) {
+    case 1: ModifyIndexed(crtcport, 0x1B, 0x05, uint8_t((h & 1) | (h & 2) << 1)); break;
+    case 2: ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5)); break;
+    case 3:
+      ModifyIndexed(crtcport, 0x1E, 0xA0, uint8_t(0x80 | (h & 1) << 5));
+      WriteIndexed(seq_port, 0x0B, 0);
+      ModifyIndexed(seq_port, 0x0E, 0x01, uint8_t((h >> 1) & 1));
+      break;
+    case 4: ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1)); break;
+    case 5: ModifyIndexed(crtcport, 0x33, 0x03, h); break;
+    case 7:
+      WriteIndexed(colour_crtc_port, 0x38, 0x48);
+      ModifyIndexed(colour_crtc_port, 0x31, 0x30, uint8_t(h << 4));
+      break;
+    case 8: ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3)); break;
+    default: break;  // Oak: no high start bits
+  }
+}
+
+void ClearScreen() {
+  const uint32_t zero = 0;
+  for (uint32_t i = 0; i < pagebanks; ++i) {
+    SetBank(uint16_t(firstbank + i));
+    uint8_t* win = VideoWindow();
+    for (uint32_t o = 0; o < window_bytes; o += 4) std::memcpy(win + o, &zero, 4);
+  }
+}
+
+void WaitForRetrace() {
+  while (PortIn(status_port) & 0x08) {
+  }
+  while (!(PortIn(status_port) & 0x08)) {
+  }
+}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  const uint8_t c = uint8_t(colour);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (x1 == x2) {
+    Spot s = SpotAt(x1, y1 < y2 ? y1 : y2);
+    for (int32_t n = std::abs(int32_t(y2) - y1) + 1; n > 0; --n) {
+      s.Pixel() = c;
+      if (n > 1) NextRow(s);
+    }
+    return;
+  }
+  if (y1 == y2) {
+    Spot s = SpotAt(x1, y1);
+    DoRow(s, int32_t(x2) - x1 + 1, [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
+    return;
+  }
+  const int32_t dx = int32_t(x2) - x1;
+  const int32_t dy = std::abs(int32_t(y1) - y2);
+  const bool x_major = !(dx < dy);
+  const int32_t major = x_major ? dx : dy, minor = x_major ? dy : dx;
+  const int32_t ystep = y2 > y1 ? int32_t(bytesperline) : -int32_t(bytesperline);
+  const int32_t major_step = x_major ? 1 : ystep, minor_step = x_major ? ystep : 1;
+  int32_t e = 2 * minor - major;
+  Spot s = SpotAt(x1, y1);
+  for (int32_t count = major + 1;;) {
+    s.Pixel() = c;
+    if (e >= 0) {
+      s.Move(minor_step);
+      e -= 2 * major;
+    }
+    e += 2 * minor;
+    if (--count == 0) break;
+    s.Move(major_step);
+  }
+}
+
+void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
+  int32_t cx = x, cy = y, cw = w, ch = h;
+  if (cx < left) {
+    cw -= left - cx;
+    cx = left;
+  }
+  if (cy < up) {
+    ch -= up - cy;
+    cy = up;
+  }
+  if (cx + cw - 1 > right) cw = right - cx + 1;
+  if (cy + ch - 1 > down) ch = down - cy + 1;
+  if (cw <= 0 || ch <= 0) return;
+  const uint8_t c = uint8_t(colour);
+  Spot s = SpotAt(int16_t(cx), int16_t(cy));
+  for (int32_t row = 0; row < ch; ++row) {
+    DoRow(s, cw, [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
+    NextRow(s);
+  }
+}
+
+ShapeClip ClipShape(int16_t x, int16_t y, uint16_t b, uint16_t h) {
+  ShapeClip k{x, y, 0, 0, 0, 0};
+  int32_t cx = x, cy = y;
+  if (cx < left) {
+    k.skipx = left - cx;
+    cx = left;
+  }
+  if (cy < up) {
+    k.skipy = up - cy;
+    cy = up;
+  }
+  k.w = int32_t(b) - k.skipx;
+  if (cx + k.w - 1 > right) k.w = right - cx + 1;
+  if (k.w <= 0) return k;
+  k.r = int32_t(h) - k.skipy;
+  if (cy + k.r - 1 > down) k.r = down - cy + 1;
+  k.x = int16_t(cx);
+  k.y = int16_t(cy);
+  return k;
+}
+
+void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
+  if (bitmap == nullptr) return;
+  const ShapeClip k = ClipShape(x, y, bitmap->b, bitmap->h);
+  if (!k.visible()) return;
+  const uint8_t a = uint8_t(add);
+  const uint8_t* src = bitmap->map + k.skipy * bitmap->b + k.skipx;
+  Spot s = SpotAt(k.x, k.y);
+  for (int32_t row = 0; row < k.r; ++row, src += bitmap->b) {
+    DoRow(s, k.w, [src, a](uint8_t* dst, int32_t first, int32_t count) {
+      for (int32_t i = 0; i < count; ++i)
+        if (const uint8_t p = src[first + i]) dst[i] = uint8_t(p + a);
+    });
+    NextRow(s);
+  }
+}
+
+}  // namespace fastgraf
