@@ -87,9 +87,9 @@ void set_button(Button b, bool down) {
 
 // Functions used: 0 reset and detect, 3 position and buttons, 4 set
 // position, 7/8 horizontal/vertical range, 0Bh motion counters, 0Fh mickeys
-// per 8 pixels. Without a driver the interrupt changes no register but AX
-// of function 0, which a missing driver leaves 0 only by our choice of
-// answer (a program tests AX = 0).
+// per 8 pixels. Without a driver the interrupt vector leads nowhere: no
+// register changes, except that function 0 answers AX = 0, which is what
+// a program tests to find that no driver is installed.
 void int33(Regs& r) {
   if (!drv.installed) {
     if (r.ax == 0x0000) r.ax = 0;
