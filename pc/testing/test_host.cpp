@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "pc/console.h"
+#include "pc/dos/dirsearch.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -145,10 +146,6 @@ std::string TempDir::read(std::string_view name) const {
   return all.str();
 }
 
-std::string TempDir::dos() const {
-  std::string d = "C:";
-  for (char c : path) d += c == '/' ? '\\' : c;
-  return d;
-}
+std::string TempDir::dos() const { return pc::dos::dos_path(path); }
 
 }  // namespace pc::testing

@@ -113,7 +113,7 @@ struct TempDir {
   std::string write(std::string_view name, std::string_view content) const;
   std::string mkdir(std::string_view name) const;
   std::string read(std::string_view name) const;  // "" when missing
-  std::string dos() const;  // "C:\TMP\KS..." form of `path`
+  std::string dos() const;  // the DOS form of `path` ("C:\tmp\ks...")
 };
 
 }  // namespace pc::testing
