@@ -112,6 +112,15 @@ TEST(Clock, HostThatWantsFramesGetsOneAtEachRetrace) {
   EXPECT_EQ(pc::now_ms(), 1000u);
 }
 
+TEST(Clock, BlockingReadShowsFramesWhileItWaits) {
+  pc::testing::Booted machine;
+  machine.host.want_frames = true;
+  machine.host.key('k', 0, 500);
+  EXPECT_EQ(pc::console::readkey(), 'k');
+  EXPECT_EQ(pc::now_ms(), 500u);
+  EXPECT_GE(machine.host.frames_presented, 1);
+}
+
 TEST(Clock, HeadlessHostGetsNoFramesAndOneWaitPerDelay) {
   pc::testing::Booted machine;
   pc::console::delay(1000);

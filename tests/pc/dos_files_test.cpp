@@ -219,6 +219,19 @@ TEST(DosHalt, MessageAndExitStatus) {
   }
 }
 
+TEST(DosHalt, WithoutAMachineTheMessageGoesToStandardOutput) {
+  pc::power_off();
+  ::testing::internal::CaptureStdout();
+  int status = -1;
+  try {
+    dos::halt(203);
+  } catch (const pc::Exit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Runtime error 203\n");
+  EXPECT_EQ(status, 203);
+}
+
 TEST(DosHalt, CheckHaltsOnlyOnErrors) {
   pc::testing::Booted machine;
   EXPECT_NO_THROW(dos::check(0));
