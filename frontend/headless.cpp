@@ -1,0 +1,69 @@
+#include "frontend/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/shots.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+namespace frontend {
+
+HeadlessHost::HeadlessHost(Script script, std::string folder, bool exit_shot)
+    : player(std::move(script), folder), shots_folder(std::move(folder)), exit_shot_wanted(exit_shot) {
+  player.deliver_until(0);
+}
+
+void HeadlessHost::advance_to(uint64_t until_us) {
+  while (!player.used_up() && !player.held()) {
+    const uint64_t at = std::max(clock_us, *player.next_at());
+    if (at > until_us) break;
+    clock_us = at;
+    player.deliver_until(clock_us);
+  }
+  clock_us = std::max(clock_us, until_us);
+}
+
+void HeadlessHost::wait(pc::Wait kind, uint64_t until_us) {
+  if (kind == pc::Wait::key) {
+    // Straight to the next scripted event; with none left, the wait would
+    // last for ever: a stall.
+    if (player.used_up()) {
+      clock_us = std::max(clock_us, stall_at());
+      stall();
+    }
+    advance_to(std::max(clock_us, *player.next_at()));
+    return;
+  }
+  // Input that can no longer come (script used up, or a keystroke held back
+  // by a buffer the program never reads) ends the run after the stall time.
+  if ((player.used_up() || player.held()) && until_us >= stall_at()) {
+    clock_us = std::max(clock_us, stall_at());
+    stall();
+  }
+  advance_to(until_us);
+}
+
+void HeadlessHost::pump() { player.deliver_until(clock_us); }
+
+void HeadlessHost::exit_shot() {
+  if (exit_shot_written) return;
+  exit_shot_written = true;
+  std::string error;
+  if (!write_shot(shots_folder, "exit", error)) std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+}
+
+void HeadlessHost::stall() {
+  exit_shot();
+  std::fprintf(stderr,
+               "kaloskop: the script is used up and the program waited %llu s for input; "
+               "shot \"exit\" written, ending with status %d\n",
+               (unsigned long long)(stall_us / 1'000'000), stall_status);
+  pc::exit_program(stall_status);
+}
+
+void HeadlessHost::finish(int) {
+  if (exit_shot_wanted) exit_shot();
+}
+
+}  // namespace frontend

@@ -1,0 +1,91 @@
+#include "frontend/run.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "frontend/headless.h"
+#include "frontend/script.h"
+#include "frontend/window.h"
+#include "pc/machine.h"
+#include "pc/settings.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr int start_failure = 2;
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "kaloskop: %s\n", message.c_str());
+  return start_failure;
+}
+
+// The shots folder as an absolute path, fixed at start (the program changes
+// its own current directory later). A folder that is set but missing is made.
+bool shots_folder(const pc::Settings& settings, std::string& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = settings.shots.empty() ? fs::current_path(ec) : fs::path(settings.shots);
+  if (ec) {
+    error = "cannot find the current folder: " + ec.message();
+    return false;
+  }
+  if (!settings.shots.empty()) {
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+      error = "KALOSKOP_SHOTS: cannot use the folder " + settings.shots;
+      return false;
+    }
+  }
+  folder = fs::absolute(path, ec).lexically_normal().string();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return true;
+}
+
+}  // namespace
+
+int run(int (*program)()) {
+  std::string error;
+  const std::optional<pc::Settings> settings = pc::read_settings(error);
+  if (!settings) return refuse(error);
+
+  Script script;
+  if (!settings->script.empty() && !load_script(settings->script, script, error)) return refuse(error);
+  std::string folder;
+  if (!shots_folder(*settings, folder, error)) return refuse(error);
+
+  std::unique_ptr<pc::Host> host;
+  if (settings->display == pc::Display::headless) {
+    host = std::make_unique<HeadlessHost>(std::move(script), folder, !settings->shots.empty());
+  } else {
+    host = WindowHost::open(std::move(script), folder, error);
+    if (!host) {
+      return refuse("no display to open a window on (" + error +
+                    "); set KALOSKOP_DISPLAY=headless to run without one");
+    }
+  }
+
+  pc::boot(*settings, *host);
+  int status = 0;
+  try {
+    status = program();
+    host->finish(status);
+  } catch (const pc::Exit& exit) {
+    status = exit.status;
+  } catch (const std::exception& fault) {
+    // A fault of ours, not the user's: say so loudly, but end in order.
+    std::fprintf(stderr, "kaloskop: internal error: %s\n", fault.what());
+    status = 70;
+    try {
+      host->finish(status);
+    } catch (const pc::Exit&) {
+    }
+  }
+  pc::power_off();
+  return status;
+}
+
+}  // namespace frontend

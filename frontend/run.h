@@ -1,0 +1,12 @@
+// The process entry's work: read the PC's settings, pick the front end,
+// power on the PC and run the program on it.
+#pragma once
+
+namespace frontend {
+
+// Runs `program` on a freshly booted PC and returns the exit status: the
+// program's own, the one pc::exit_program ended it with, or 2 when the
+// settings, the script or the display do not allow a start.
+int run(int (*program)());
+
+}  // namespace frontend
