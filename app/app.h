@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "app/optrec.h"
 
 namespace app {
 
@@ -11,6 +14,8 @@ namespace app {
 int kaloskop_main();
 
 // ---- file list (filelist.cpp) ----
+constexpr int maxfiles = 255;          // a scan keeps the first 255 matches
+constexpr const char* no_files = "No files!";  // the entry of an empty list
 struct tfilelist {
   std::string files[256];  // 1..255, names of at most 12 characters
   int16_t count = 0;
@@ -26,13 +31,35 @@ void load_options();
 void save_options();
 void default_options();
 uint8_t probe_grafmode();
+// The record as read from kaloskop.cfg (534 bytes): Booleans normalised,
+// and file type, input device and resolution outside their tables marked
+// for their defaults (false for each such field).
+struct tloaded_fields {
+  bool ftnum_ok, idnum_ok, resol_ok;
+};
+tloaded_fields decode_options(const uint8_t* bytes, toptions& record);
+// The 534 bytes stored for a record: the string fields' unused bytes zero.
+void encode_options(const toptions& record, uint8_t* bytes);
+constexpr std::string_view cfg_name = "kaloskop.cfg";
+constexpr std::string_view cfg_new_name = "KALOSKOP.NEW";
 bool setup_mouse();
 bool check_path(const std::string& dir);
 void show_options();
 void option_keys(tfilelist& list);
 
 // ---- menu (menu.cpp) ----
+constexpr int list_rows = 16;  // rows of the file list window
 void menu();
+void startup(tfilelist& list);
+// The list keys Up, Down, Home, End by scan code; other codes do nothing.
+void list_key(tfilelist& list, uint8_t scan);
+// Enter (and the left mouse button): display the selected file, redraw.
+void show_selected(tfilelist& list);
+void mouse_menu(tfilelist& list, int16_t& up_moves, int16_t& down_moves);
+bool read_molecule(const std::string& name);
+// The home directory for a program path: its directory without the last
+// separator; "c:\kaloskop" when that is empty or the tool directory.
+std::string home_from_program_path(std::string_view program, std::string_view tooldir);
 void show_molecule();
 bool test_files();
 void lies_grafik();

@@ -1,0 +1,180 @@
+// The options: loading, defaulting and saving kaloskop.cfg, the probe for a
+// resolution with two pages, the mouse set-up and the options window.
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "app/screens.h"
+#include "fastgraf/fastgraf.h"
+#include "pc/console.h"
+#include "pc/dos/dirsearch.h"
+#include "pc/dos/errors.h"
+#include "pc/dos/files.h"
+#include "pc/machine.h"
+#include "textui/mouse.h"
+
+namespace app {
+
+namespace con = pc::console;
+namespace dos = pc::dos;
+
+namespace {
+
+constexpr uint32_t record_size = sizeof(toptions);
+
+std::string home_file(std::string_view name) { return mypath + "\\" + std::string(name); }
+
+template <int N>
+void copy_string(const ShortString<N>& from, uint8_t* to) {
+  std::memset(to, 0, N + 1);
+  const std::string_view text = from.view();
+  to[0] = uint8_t(text.size());
+  std::memcpy(to + 1, text.data(), text.size());
+}
+
+}  // namespace
+
+tloaded_fields decode_options(const uint8_t* bytes, toptions& record) {
+  uint8_t raw[record_size];
+  std::memcpy(raw, bytes, record_size);
+  // A Boolean byte from elsewhere may hold any value: not 0 is true.
+  for (size_t at : {offsetof(toptions, bonds), offsetof(toptions, atoms),
+                    offsetof(toptions, center)})
+    raw[at] = raw[at] != 0;
+  std::memcpy(&record, raw, record_size);
+  return {record.ftnum >= 1 && record.ftnum <= 2, record.idnum >= 1 && record.idnum <= 3,
+          record.resol <= 3};
+}
+
+void encode_options(const toptions& record, uint8_t* bytes) {
+  std::memcpy(bytes, &record, record_size);
+  copy_string(record.filetype, bytes + offsetof(toptions, filetype));
+  copy_string(record.inputdevice, bytes + offsetof(toptions, inputdevice));
+  copy_string(record.molpath, bytes + offsetof(toptions, molpath));
+  copy_string(record.datpath, bytes + offsetof(toptions, datpath));
+}
+
+void load_options() {
+  dos::File f;
+  if (dos::open_read(f, home_file(cfg_name)) != 0) {
+    default_options();
+  } else {
+    uint8_t bytes[record_size];
+    uint32_t got = 0;
+    dos::check(dos::read(f, bytes, record_size, got));
+    if (got < record_size) dos::halt(dos::disk_read_error);
+    dos::check(dos::close(f));
+    const tloaded_fields valid = decode_options(bytes, option);
+    // Numbers outside their tables take their defaults and index nothing.
+    if (!valid.ftnum_ok) option.ftnum = 2;
+    if (!valid.resol_ok) {
+      option.resol = probe_grafmode();
+    } else {
+      if (!fastgraf::InitGraph(option.resol)) option.resol = 0;
+      fastgraf::CloseGraph();
+    }
+    if (!valid.idnum_ok || option.idnum == 2) setup_mouse();
+    // The names follow the numbers, so the search pattern and the reader
+    // always agree with the file type.
+    set_option_names();
+  }
+  if (!check_path(option.molpath.str())) default_options();
+  if (!check_path(option.datpath.str())) default_options();
+  grafmode = option.resol;
+}
+
+void save_options() {
+  // The new record goes beside the old file first: a failed write never
+  // leaves a damaged kaloskop.cfg behind.
+  uint8_t bytes[record_size];
+  encode_options(option, bytes);
+  const std::string new_name = home_file(cfg_new_name);
+  dos::File f;
+  dos::check(dos::create(f, new_name));
+  dos::check(dos::write(f, bytes, record_size));
+  dos::check(dos::close(f));
+  dos::check(dos::rename(new_name, home_file(cfg_name)));
+}
+
+void default_options() {
+  option.ftnum = 2;
+  option.atoms = true;
+  option.bonds = true;
+  option.center = true;
+  option.molpath = mypath;
+  option.datpath = mypath;
+  option.speed = 2;
+  option.resol = probe_grafmode();
+  setup_mouse();
+  set_option_names();
+}
+
+uint8_t probe_grafmode() {
+  uint8_t best = 255;
+  for (uint8_t m = 1; m <= 2; ++m)
+    if (fastgraf::InitGraph(m) && fastgraf::numpages > 1) best = m;
+  fastgraf::CloseGraph();
+  if (best == 255) {
+    con::writeln_std("Error: required graphics mode not supported, try vesa!");
+    pc::exit_program(0);
+  }
+  return best;
+}
+
+bool setup_mouse() {
+  if (textui::Init_Mouse()) {
+    textui::Set_Mouse_Range(0, 0, 360, 360);
+    textui::Set_Mouse_Ratio(8);
+    textui::Set_Mouse(180, 180);
+    option.idnum = 2;
+    return true;
+  }
+  option.idnum = 1;
+  return false;
+}
+
+bool check_path(const std::string& dir) {
+  const std::string remembered = dos::getdir();
+  const bool entered = dos::chdir(dir) == 0;
+  if (!entered) status("invalid path specified - edit path and/or save configuration.");
+  dos::check(dos::chdir(remembered));
+  return entered;
+}
+
+void show_options() {
+  set_option_names();
+  con::window(40, 5, 70, 21);
+  con::textbackground(1);
+  const char* const resolution = option.resol <= 3 ? grafres[option.resol] : "";
+  con::writeln("       Options:         ");
+  con::writeln("------------------------");
+  con::write("(f)iletype    : ");
+  con::write_str(option.filetype.view(), 8);
+  con::writeln();
+  con::write("(i)nput device: ");
+  con::write_str(option.inputdevice.view(), 8);
+  con::writeln();
+  con::write("(b)onds       : ");
+  con::write_bool(option.bonds, 8);
+  con::writeln();
+  con::write("(a)toms       : ");
+  con::write_bool(option.atoms, 8);
+  con::writeln();
+  con::write("(c)enter mol  : ");
+  con::write_bool(option.center, 8);
+  con::writeln();
+  con::write("(r)esolution  : ");
+  con::write_str(resolution, 8);
+  con::writeln();
+  con::writeln("------------------------");
+  con::writeln("(C)redits               ");
+  con::writeln("(R)ead docfile          ");
+  con::writeln("------------------------");
+  con::writeln("(e)dit path to datafiles");
+  con::writeln("(s)ave options          ");
+}
+
+}  // namespace app

@@ -1,0 +1,156 @@
+// The option keys of the main menu and the editor of the data paths.
+#include <string>
+
+#include "app/app.h"
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "app/screens.h"
+#include "pc/console.h"
+#include "pc/dos/dirsearch.h"
+#include "pc/dos/errors.h"
+#include "textui/eingabe.h"
+#include "textui/texthelp.h"
+
+namespace app {
+
+namespace con = pc::console;
+
+namespace {
+
+constexpr uint8_t key_done = 255;  // the neutral value of i, r and f
+
+void rescan(tfilelist& list) {
+  read_dir(list, option.filetype.str());
+  sort_files(list);
+  news = true;
+  list.sel = 1;
+  list.offset = 0;
+  show_files(list);
+}
+
+// One path: the prompt on row 24 and the editor, until the directory can be
+// entered. A rejection's red line stands until a key, then the prompt returns.
+template <int N>
+void edit_path(std::string_view prompt, ShortString<N>& path) {
+  do {
+    con::window(1, 24, 79, 24);
+    con::textcolor(14);
+    con::textbackground(0);
+    con::clrscr();
+    con::textbackground(2);
+    con::write(prompt);
+    path = textui::edit(22, 1, path.view(), 57);
+  } while (!check_path(path.str()));
+}
+
+void edit_paths(tfilelist& list) {
+  con::window(1, 24, 79, 24);
+  con::textcolor(14);
+  textui::low_cursor();
+  edit_path("path to *.mol files: ", option.molpath);
+  edit_path("path to *.dat files: ", option.datpath);
+  con::window(1, 24, 79, 24);
+  con::textbackground(0);
+  con::clrscr();
+  read_dir(list, option.filetype.str());
+  sort_files(list);
+  news = true;
+  list.sel = 1;
+  list.offset = 0;
+  show_files(list);
+  textui::cursor_off();
+  show_options();
+}
+
+void read_docfile(tfilelist& list) {
+  con::window(1, 1, 80, 25);
+  con::clrscr();
+  con::textcolor(7);
+  con::textbackground(1);
+  textui::show_help();
+  con::window(1, 1, 80, 25);
+  con::clrscr();
+  show_title();
+  news = true;
+  list.sel = 1;
+  list.offset = 0;
+  show_files(list);
+  show_options();
+}
+
+}  // namespace
+
+void option_keys(tfilelist& list) {
+  switch (taste) {
+    case 'i':
+      ++option.idnum;
+      if (option.idnum > 2) option.idnum = 1;
+      if (option.idnum == 2) {
+        show_options();
+        setup_mouse();
+      }
+      show_options();
+      taste = key_done;
+      break;
+    case 'r':
+      ++option.resol;
+      if (option.resol > 3) option.resol = 0;
+      show_options();
+      grafmode = option.resol;
+      taste = key_done;
+      break;
+    case 'f':
+      ++option.ftnum;
+      if (option.ftnum > 2) option.ftnum = 1;
+      show_options();
+      pc::dos::check(pc::dos::chdir(option.ftnum == 1 ? option.molpath.view()
+                                                      : option.datpath.view()));
+      rescan(list);
+      taste = key_done;
+      break;
+    case 'b':
+      if (!option.bonds) {
+        option.bonds = true;
+      } else {
+        option.bonds = false;
+        option.atoms = true;
+      }
+      show_options();
+      taste = key_neutral;
+      break;
+    case 'a':
+      if (!option.atoms) {
+        option.atoms = true;
+      } else {
+        option.atoms = false;
+        option.bonds = true;
+      }
+      show_options();
+      taste = key_neutral;
+      break;
+    case 's':
+      save_options();
+      taste = key_neutral;
+      break;
+    case 'c':
+      option.center = !option.center;
+      show_options();
+      taste = key_neutral;
+      break;
+    case 'R':
+      read_docfile(list);
+      taste = key_neutral;
+      break;
+    case 'e':
+      edit_paths(list);
+      taste = key_neutral;
+      break;
+    case 'C':
+      show_credits();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace app
