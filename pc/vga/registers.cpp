@@ -25,11 +25,22 @@ namespace {
 bool colour() { return adapter().misc & 1; }
 uint16_t crtc_base() { return colour() ? 0x3D4 : 0x3B4; }
 
-// Each read moves the clock to the next change of the retrace bit, so a
-// poll loop never spins and the headless clock stays exact.
+// A read answers the bit as it is now. A read that follows the last one
+// within a poll's reach (1 ms) while the bit has not changed is a poll for
+// a change: the clock first moves to the next change. So a poll loop never
+// spins, the headless clock stays exact, and a wait begun outside the
+// retrace ends at the next one, not the one after.
+constexpr uint64_t poll_reach_us = 1000;
+
 uint8_t read_status() {
-  pass_time(Wait::retrace, next_retrace_change_us(now_us()));
-  return in_retrace(now_us()) ? 0x09 : 0x00;
+  Adapter& a = adapter();
+  const uint64_t now = now_us();
+  if (a.status_read && now - a.last_status_read_us < poll_reach_us &&
+      next_retrace_change_us(a.last_status_read_us) > now)
+    pass_time(Wait::retrace, next_retrace_change_us(now));
+  a.status_read = true;
+  a.last_status_read_us = now_us();
+  return in_retrace(a.last_status_read_us) ? 0x09 : 0x00;
 }
 
 template <size_t N>

@@ -48,6 +48,9 @@ struct Adapter {
   uint32_t vesa_start = 0;
   uint16_t vesa_window[2] = {0, 0};  // window positions in granularity units
 
+  bool status_read = false;  // the status port was read, last at last_status_read_us
+  uint64_t last_status_read_us = 0;
+
   ModeState mode;
   std::unique_ptr<Chip> chip;
   uint16_t vbe_gran_kb = 64;  // 0: no VESA BIOS
