@@ -208,7 +208,7 @@ TEST_F(DatReader, AtomLines) {
 
 TEST_F(DatReader, LinesNamingNoAtomArePassedOver) {
   std::string text = "chemical_name(x).\r\n" + bond(1, 2, "O") + bond(0, 2, "N") + bond(2, 7, "S") +
-                     bond(2, 0, "S") + "chemical(m,b(x,\"P\",0,0,1)).\r\n" + bond(2, 1, "H") + terminator +
+                     "chemical(m,b(2,\"S\",0,0,x)).\r\n" + "chemical(m,b(x,\"P\",0,0,1)).\r\n" + bond(2, 1, "H") + terminator +
                      atom_at(1, 2000, 0, 0) + atom_at(0, 4000, 0, 0) + atom_at(2, 6000, 0, 0) + count_line(3);
   ASSERT_TRUE(read_dat(text));
   EXPECT_EQ(atom(1).element.str(), "O");

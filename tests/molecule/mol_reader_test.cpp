@@ -108,7 +108,7 @@ TEST_F(MolReader, EmptyMolecule) {
 TEST_F(MolReader, LeftAlignedCountsConvertToZero) {
   // Atom count "2   " reads 0: the atom lines are taken for bond lines, whose
   // atom numbers then name no atom.
-  ASSERT_TRUE(read_mol(" 2   ATOMS,     2 BONDS\r\n" + atom_line(1, "C", 1, 2, 3) + atom_line(2, "C", 1, 2, 3)));
+  ASSERT_TRUE(read_mol(" 2    ATOMS,     2 BONDS\r\n" + atom_line(1, "C", 1, 2, 3) + atom_line(2, "C", 1, 2, 3)));
   EXPECT_EQ(atomzahl, 0);
   EXPECT_EQ(bindzahl, 0);
 }
