@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "fastgraf/fastgraf.h"
 #include "pc/machine.h"
@@ -88,6 +89,10 @@ struct RoundCase {
   double ratio;
   int vertical_mickeys;  // Round(rx * ratio), halves to even
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+  *os << c.rx << " x " << c.ratio << " -> " << c.vertical_mickeys;
+}
 
 class MouseRound : public Mouse, public ::testing::WithParamInterface<RoundCase> {};
 
@@ -181,6 +186,10 @@ TEST_F(MouseInMode, MovedOnlyWhenThePositionChanged) {
 struct ButtonCase {
   bool left, right, middle;
 };
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+  *os << "left " << c.left << " right " << c.right << " middle " << c.middle;
+}
 
 class MouseButtons : public Mouse, public ::testing::WithParamInterface<ButtonCase> {};
 
