@@ -1,0 +1,87 @@
+// A PC booted per case with the graphics driver started on it, and looks
+// into its video memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fastgraf/driver.h"
+#include "fastgraf/fastgraf.h"
+#include "fastgraf/hw/ports.h"
+#include "pc/machine.h"
+#include "pc/settings.h"
+#include "pc/testing/test_host.h"
+#include "pc/vga/scanout.h"
+
+namespace fgtest {
+
+constexpr pc::Adapter all_adapters[] = {
+    pc::Adapter::et4000,        pc::Adapter::et3000,       pc::Adapter::cirrus,
+    pc::Adapter::trident8800br, pc::Adapter::trident8800cs, pc::Adapter::trident8900,
+    pc::Adapter::trident8900c,  pc::Adapter::trident9000,  pc::Adapter::oak037c,
+    pc::Adapter::oak067,        pc::Adapter::oak077,       pc::Adapter::s3,
+    pc::Adapter::s3_911,        pc::Adapter::s3_911a,      pc::Adapter::pvga1a,
+    pc::Adapter::wd90c00,       pc::Adapter::wd90c10,      pc::Adapter::wd90c11,
+    pc::Adapter::wd90c2x,       pc::Adapter::wd90c30,      pc::Adapter::wd90c31,
+    pc::Adapter::vesa,          pc::Adapter::vga,
+};
+constexpr uint16_t all_memory_kb[] = {256, 512, 768, 1024};
+
+inline pc::Settings Machine(pc::Adapter adapter, uint16_t kb = 1024, uint16_t gran_kb = 64) {
+  pc::Settings s;
+  s.display = pc::Display::headless;
+  s.adapter = adapter;
+  s.videomem_kb = kb;
+  s.vbe_gran_kb = gran_kb;
+  return s;
+}
+
+// Boots the PC; Start() runs the driver's start-up with a key waiting for
+// the warning of an untested chipset. The exit status, when the start-up
+// ends the program, is kept.
+struct DriverPc {
+  pc::testing::Booted pc;
+  int exit_status = -1;
+
+  explicit DriverPc(const pc::Settings& s) : pc(s) {}
+
+  bool Start(bool queue_key = true) {
+    if (queue_key) pc.host.key(' ');
+    try {
+      fastgraf::init_driver();
+    } catch (const pc::Exit& e) {
+      exit_status = e.status;
+      return false;
+    }
+    return true;
+  }
+};
+
+// Byte `address` of video memory, as the adapter holds it.
+inline uint8_t Vram(uint32_t address) {
+  EXPECT_LT(address, pc::vga::video_memory_size());
+  return address < pc::vga::video_memory_size() ? pc::vga::video_memory()[address] : 0;
+}
+
+// Pixel (x, y) of page `page` in the current mode.
+inline uint8_t PagePixel(unsigned page, int x, int y) {
+  return Vram(page * fastgraf::pagebanks * 65536u + uint32_t(y) * fastgraf::bytesperline + uint32_t(x));
+}
+
+// Sets (or clears) the variable that forces VESA, for the length of a case.
+struct VesaEnv {
+  explicit VesaEnv(const char* value) {
+    if (value)
+      setenv("VESA", value, 1);
+    else
+      unsetenv("VESA");
+  }
+  ~VesaEnv() { unsetenv("VESA"); }
+};
+
+}  // namespace fgtest
