@@ -251,6 +251,36 @@ TEST_F(Viewer, ReloadReplacesDocument) {
   EXPECT_EQ(row(1), "other");
 }
 
+// Documents of random bytes, rich in headers, digits and line ends, paged
+// through with random keys: the viewer reads every key, writes only rows 1
+// to 23, and never reads outside its text (the sanitizers watch).
+TEST_F(Viewer, RandomDocumentsStayInBounds) {
+  const std::string alphabet = "/////0123456789abAZz=-- \r\r\n\n\t\x80\xff.";
+  const std::vector<Key> page_keys = {home, up, pgup, down, pgdn, Key{'0'}, Key{'1'},
+                                      Key{'5'}, Key{'9'}, Key{'a'}, Key{'b'}, Key{'z'},
+                                      Key{'A'}, Key{'Z'}, Key{'x'}};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::string doc;
+    const uint32_t size = next(round < 100 ? 64 : 3000);
+    for (uint32_t i = 0; i < size; ++i) doc += alphabet[next(uint32_t(alphabet.size()))];
+    ASSERT_TRUE(load(doc));
+    std::vector<Key> keys;
+    for (uint32_t i = next(12); i > 0; --i)
+      keys.push_back(page_keys[next(uint32_t(page_keys.size()))]);
+    show(keys);
+    if (size >= 2) {
+      EXPECT_EQ(pc.host.queued(), 0u) << "round " << round;
+    }
+    EXPECT_EQ(trimmed(screen_row(24)) + trimmed(screen_row(25)), "") << "round " << round;
+    while (pc.host.queued() > 0 || pc::console::keypressed()) pc::console::readkey();
+  }
+}
+
 // The manual that ships with the program.
 class ShippedManual : public Viewer {
  protected:
