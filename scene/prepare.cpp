@@ -100,7 +100,8 @@ void make_colors() {
       }
       for (int j = 1; j <= molecule::maxele && c == not_found; ++j) {
         const molecule::telement& e = table[j];
-        if (mol ? e.bezeich == name : e.symbol == name) {
+        // An empty name is no name: it never matches an empty entry.
+        if (!name.empty() && (mol ? e.bezeich == name : e.symbol == name)) {
           c = uint8_t(e.farbe & 0xFF);
           found_size = size * e.groesse;
         }

@@ -154,7 +154,7 @@ TEST_F(MakeColors, LooksUpNamesByFileType) {
       {"*.mol", "ODD ", 251, 0.25},
       {"*.mol", "XX  ", 112, 0.37},
       {"*.mol", "ZZ  ", 112, 0.37},
-      {"*.mol", "", 112, 0.37},
+      {"*.mol", "", 112, 0.37},       // an empty name matches no empty entry
       {"*.dat", "C", 16, 0.425},      // one letter gains a blank
       {"*.dat", "c", 112, 0.37},      // case as written
       {"*.dat", "Cl", 48, 0.4375},

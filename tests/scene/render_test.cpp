@@ -77,6 +77,10 @@ class Render : public scenetest::SceneTest {
     // Frame k was drawn on page k mod 2.
     const int last = frames - 1;
     std::vector<uint8_t> held[2] = {page_pixels(last % 2), page_pixels((last - 1) % 2)};
+    for (const std::vector<uint8_t>& page : held) {
+      ASSERT_EQ(page.size(), 640u * 480u);
+      EXPECT_GT(page.size() - size_t(std::count(page.begin(), page.end(), 0)), 100u);
+    }
     const std::vector<uint8_t> expect_last = fresh(m, drawn[last], last % 2);
     const std::vector<uint8_t> expect_before = fresh(m, drawn[last - 1], (last - 1) % 2);
     EXPECT_TRUE(held[0] == expect_last) << "page of frame " << last;
