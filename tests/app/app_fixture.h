@@ -1,0 +1,88 @@
+// A booted PC for the application's tests: the driver detected, the mouse
+// module fresh, the program's globals at their start values, and a private
+// home directory that is also the current one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/globals.h"
+#include "app/optrec.h"
+#include "fastgraf/fastgraf.h"
+#include "pc/console.h"
+#include "pc/dos/dirsearch.h"
+#include "pc/machine.h"
+#include "pc/testing/test_host.h"
+#include "textui/eingabe.h"
+#include "textui/mouse.h"
+
+namespace app_test {
+
+struct Key {
+  uint8_t character;
+  uint8_t scan = 0;
+};
+constexpr Key home{0, 71}, up{0, 72}, end{0, 79}, down{0, 80}, ins{0, 82}, f9{0, 67};
+constexpr Key enter{13}, esc{27}, ctrl_q{17}, bksp{8};
+
+inline pc::Settings settings_with(bool mouse, uint16_t videomem_kb = 1024,
+                                  pc::Adapter adapter = pc::Adapter::et4000) {
+  pc::Settings s;
+  s.display = pc::Display::headless;
+  s.mouse = mouse;
+  s.videomem_kb = videomem_kb;
+  s.adapter = adapter;
+  return s;
+}
+
+// Runs `body`, which is expected to end the program; returns its status.
+template <typename F>
+int exit_status_of(F&& body) {
+  try {
+    body();
+  } catch (const pc::Exit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  explicit AppTest(const pc::Settings& settings = settings_with(true)) : pc(settings) {
+    fastgraf::init_driver();
+    textui::reset_mouse_module();
+    textui::init_eingabe();
+    app::option = app::toptions{};
+    app::grafmode = 0;
+    app::taste = 0;
+    app::news = false;
+    app::fname.clear();
+    app::mypath = home.dos();
+    pc::dos::chdir(app::mypath);
+    pc.host.out.clear();
+  }
+
+  // Keystrokes one millisecond apart, from now on.
+  void queue(const std::vector<Key>& keys) {
+    int64_t at = int64_t(pc::now_ms());
+    for (const Key& k : keys) pc.host.key(k.character, k.scan, ++at);
+  }
+  void queue_text(std::string_view text) {
+    std::vector<Key> keys;
+    for (char c : text) keys.push_back(Key{uint8_t(c)});
+    queue(keys);
+  }
+
+  pc::testing::Booted pc;
+  pc::testing::TempDir home;
+};
+
+// The foreground and background colours of a cell.
+inline uint8_t fg(int x, int y) { return pc::console::cell(x, y).attribute & 0x0F; }
+inline uint8_t bg(int x, int y) { return (pc::console::cell(x, y).attribute >> 4) & 0x07; }
+
+}  // namespace app_test
