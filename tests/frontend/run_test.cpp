@@ -1,0 +1,147 @@
+#include "frontend/run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "pc/testing/test_host.h"
+
+namespace frontend {
+namespace {
+
+// Sets variables for one test and puts the old values back afterwards.
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    remember(name);
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  void remember(const char* name) {
+    if (saved.count(name)) return;
+    const char* old = std::getenv(name);
+    saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  std::map<std::string, std::optional<std::string>> saved;
+};
+
+int program_runs = 0;
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_runs = 0;
+    for (const char* name : {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE",
+                             "KALOSKOP_CPU", "KALOSKOP_SHOTS", "KALOSKOP_SCRIPT"}) {
+      env.set(name, nullptr);
+    }
+    env.set("KALOSKOP_DISPLAY", "headless");
+  }
+  void script(const std::string& text) {
+    env.set("KALOSKOP_SCRIPT", dir.write("script.txt", text).c_str());
+  }
+  int run_captured(int (*program)()) {
+    testing::internal::CaptureStderr();
+    const int status = run(program);
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  }
+
+  Environment env;
+  pc::testing::TempDir dir;
+  std::string err;
+};
+
+TEST_F(RunTest, TheProgramsStatusIsReturnedAndTheExitShotWritten) {
+  struct Case {
+    const char* name;
+    int (*program)();
+    int status;
+  };
+  const Case cases[] = {
+      {"returns", [] { ++program_runs; pc::console::write("done"); return 5; }, 5},
+      {"exits", []() -> int { ++program_runs; pc::exit_program(7); }, 7},
+      {"reads a key", [] { ++program_runs; return pc::console::readkey() == 'z' ? 11 : 12; }, 11},
+  };
+  for (const Case& c : cases) {
+    program_runs = 0;
+    const std::string shots = dir.path + "/made/by/run/" + c.name;
+    env.set("KALOSKOP_SHOTS", shots.c_str());
+    script("wait 10\nkey z\n");
+    EXPECT_EQ(run_captured(c.program), c.status) << c.name;
+    EXPECT_EQ(program_runs, 1) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(shots + "/exit.png")) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(shots + "/exit.txt")) << c.name;
+    EXPECT_FALSE(pc::booted()) << c.name;
+  }
+}
+
+TEST_F(RunTest, TheProgramDoesNotStartOnBadSettings) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* value;
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bad script line", nullptr, nullptr, "wait 10\nkey nothing\n", "line 2"},
+      {"bad adapter", "KALOSKOP_ADAPTER", "ega", "", "KALOSKOP_ADAPTER"},
+      {"bad display", "KALOSKOP_DISPLAY", "tv", "", "KALOSKOP_DISPLAY"},
+      {"missing script", "KALOSKOP_SCRIPT", "/nonexistent/script", nullptr, "/nonexistent/script"},
+      {"unusable shots folder", "KALOSKOP_SHOTS", "/proc/self/status/shots", "", "KALOSKOP_SHOTS"},
+  };
+  for (const Case& c : cases) {
+    if (c.script) script(c.script);
+    if (c.variable) env.set(c.variable, c.value);
+    EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2) << c.name;
+    EXPECT_EQ(program_runs, 0) << c.name;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    SetUp();
+  }
+}
+
+TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToRunHeadless) {
+  env.set("KALOSKOP_DISPLAY", nullptr);
+  env.set("DISPLAY", nullptr);
+  env.set("WAYLAND_DISPLAY", nullptr);
+  env.set("SDL_VIDEODRIVER", "x11");
+  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2);
+  EXPECT_EQ(program_runs, 0);
+  EXPECT_NE(err.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << err;
+}
+
+TEST_F(RunTest, AStallWritesTheExitShotIntoTheCurrentFolder) {
+  script("wait 100\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  const int status = run_captured([]() -> int { ++program_runs; for (;;) pc::console::readkey(); });
+  std::filesystem::current_path(before);
+  EXPECT_EQ(status, 124);
+  EXPECT_TRUE(std::filesystem::exists(dir.path + "/exit.png"));
+  EXPECT_NE(err.find("124"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace frontend
