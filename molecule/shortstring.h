@@ -20,7 +20,7 @@ struct ShortString {
   // Keeps the first N characters of `s`.
   void assign(std::string_view s) {
     len = uint8_t(std::min<size_t>(s.size(), N));
-    std::memcpy(text, s.data(), len);
+    if (len > 0) std::memcpy(text, s.data(), len);
   }
   ShortString& operator=(std::string_view s) {
     assign(s);
