@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "keys.h"
+#include "molecule/model.h"
+#include "molecule/readers.h"
+#include "pc/dos/paths.h"
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"
@@ -385,6 +388,42 @@ TEST_F(ShippedManual, EveryHotkeyFindsItsPage) {
     show(keys);
     EXPECT_EQ(screen_row(1).substr(0, h.size() + 2), h + "  ") << "page /" << h;
   }
+}
+
+// The examples of the file formats read as the manual says they do.
+std::string example_after(const std::vector<std::string>& lines, const std::string& intro) {
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find(intro) == std::string::npos) ++i;
+  i += 2;  // the intro line and the blank line after it
+  std::string file;
+  for (; i < lines.size() && !lines[i].empty(); ++i) file += lines[i] + "\r\n";
+  return file;
+}
+
+TEST_F(ShippedManual, FormatExamplesRead) {
+  const std::string mol = example_after(lines(), "Example (formaldehyde):");
+  const std::string dat = example_after(lines(), "Example (water):");
+  ASSERT_FALSE(mol.empty());
+  ASSERT_FALSE(dat.empty());
+  dir.write("EXAMPLE.MOL", mol);
+  dir.write("EXAMPLE.DAT", dat);
+  pc::dos::set_current_host_dir(dir.path);
+
+  ASSERT_TRUE(molecule::lies_ein_mol("EXAMPLE.MOL"));
+  EXPECT_EQ(molecule::atomzahl, 4);
+  ASSERT_EQ(molecule::bindzahl, 3);
+  EXPECT_EQ(molecule::bind[1].mehrfach, 4) << "DOUBLE and its two blanks";
+  EXPECT_EQ(molecule::bind[2].mehrfach, 7);
+  EXPECT_DOUBLE_EQ(molecule::Patom[3]->yk, 0.939);
+  EXPECT_DOUBLE_EQ(molecule::Patom[3]->xk, -1.12);
+  molecule::delete_pointerlist();
+
+  ASSERT_TRUE(molecule::lies_ein_dat("EXAMPLE.DAT"));
+  EXPECT_EQ(molecule::atomzahl, 3);
+  EXPECT_EQ(molecule::bindzahl, 2);
+  EXPECT_DOUBLE_EQ(molecule::Patom[2]->xk, 0.3785);
+  EXPECT_DOUBLE_EQ(molecule::Patom[2]->yk, 0.293);
+  molecule::delete_pointerlist();
 }
 
 }  // namespace
