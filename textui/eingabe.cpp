@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint8_t key_tab = 9, key_backspace = 8, key_enter = 13, key_escape = 27;
 constexpr uint8_t ctrl_q = 17, ctrl_y = 25;
-constexpr uint8_t scan_alt_x = 45, scan_home = 71, scan_up = 72, scan_pgup = 73,
-                  scan_left = 75, scan_right = 77, scan_end = 79, scan_down = 80,
-                  scan_pgdn = 81, scan_insert = 82, scan_delete = 83;
+constexpr uint8_t scan_alt_x = 45, scan_home = 71, scan_up = 72, scan_pgup = 73, scan_left = 75,
+                  scan_right = 77, scan_end = 79, scan_down = 80, scan_pgdn = 81, scan_insert = 82,
+                  scan_delete = 83;
 constexpr uint8_t after_ctrl_q = 255;
 
 // Video BIOS function 01h: CH start, CL end scan line.
@@ -75,15 +75,21 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
         case scan_down:
         case scan_pgup:
         case scan_pgdn:
-        case scan_alt_x: done = true; break;
+        case scan_alt_x:
+          done = true;
+          break;
         case scan_right:
           if (p < text.size()) ++p;
           break;
         case scan_left:
           if (p > 0) --p;
           break;
-        case scan_home: p = 0; break;
-        case scan_end: p = text.size(); break;
+        case scan_home:
+          p = 0;
+          break;
+        case scan_end:
+          p = text.size();
+          break;
         case scan_insert:
           insertm = !insertm;
           if (insertm) {
@@ -96,7 +102,8 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
           if (p < text.size()) text.erase(p, 1);
           redraw_tail();
           break;
-        default: break;
+        default:
+          break;
       }
       place_cursor();
     } else if (c == key_enter || c == key_escape || c == key_tab) {

@@ -190,7 +190,9 @@ uint8_t help_key(HelpState& v) {
       return escape;
     } else if (c == 0) {
       switch (pc::console::readkey()) {
-        case key_home: find_page(v, any_chapter, '0'); return 0;
+        case key_home:
+          find_page(v, any_chapter, '0');
+          return 0;
         case key_up:
         case key_pgup:
           if (v.page > 1) {
@@ -199,8 +201,11 @@ uint8_t help_key(HelpState& v) {
           }
           break;
         case key_down:
-        case key_pgdn: goto_page(v, v.page + 1); return 0;
-        default: break;
+        case key_pgdn:
+          goto_page(v, v.page + 1);
+          return 0;
+        default:
+          break;
       }
     }
   }

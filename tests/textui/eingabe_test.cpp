@@ -55,7 +55,6 @@ struct EditCase {
 };
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
-
 class EditKeys : public Editor, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditKeys, Result) {
@@ -65,7 +64,8 @@ TEST_P(EditKeys, Result) {
   EXPECT_EQ(pc.host.beeps, c.beeps);
   EXPECT_EQ(pc.host.queued(), 0u);
   // The field shows the text, blanks after it.
-  const std::string want = std::string(c.result) + std::string(c.len - std::string(c.result).size(), ' ');
+  const std::string want =
+      std::string(c.result) + std::string(c.len - std::string(c.result).size(), ' ');
   EXPECT_EQ(field(c.len), want);
 }
 
@@ -76,10 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"typing_inserts_at_start", "abc", 10, text("xy") + std::vector<Key>{enter},
                  "xyabc", 13},
         EditCase{"end_then_type_appends", "abc", 10, {end, Key{'x'}, enter}, "abcx", 13},
-        EditCase{"home_then_type", "abc", 10, {end, Key{'x'}, home, Key{'y'}, enter}, "yabcx",
-                 13},
-        EditCase{"right_at_end_does_nothing", "ab", 10, {end, right, right, Key{'x'}, enter},
-                 "abx", 13},
+        EditCase{"home_then_type", "abc", 10, {end, Key{'x'}, home, Key{'y'}, enter}, "yabcx", 13},
+        EditCase{
+            "right_at_end_does_nothing", "ab", 10, {end, right, right, Key{'x'}, enter}, "abx", 13},
         EditCase{"left_at_start_does_nothing", "ab", 10, {left, Key{'x'}, enter}, "xab", 13},
         EditCase{"left_then_insert", "abc", 10, {end, left, Key{'x'}, enter}, "abxc", 13},
         EditCase{"backspace_at_start", "abc", 10, {bksp, enter}, "abc", 13},
@@ -87,11 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"backspace_middle", "abc", 10, {right, right, bksp, enter}, "ac", 13},
         EditCase{"delete_under_cursor", "abc", 10, {right, del, enter}, "ac", 13},
         EditCase{"delete_at_end", "abc", 10, {end, del, enter}, "abc", 13},
-        EditCase{"ctrl_q_ctrl_y_cuts", "abcdef", 10, {right, right, ctrl_q, ctrl_y, enter}, "ab",
-                 13},
+        EditCase{
+            "ctrl_q_ctrl_y_cuts", "abcdef", 10, {right, right, ctrl_q, ctrl_y, enter}, "ab", 13},
         EditCase{"ctrl_q_other_key", "abc", 10, {ctrl_q, Key{'k'}, enter}, "abc", 13},
-        EditCase{"ctrl_q_swallows_enter", "abc", 10, {ctrl_q, enter, Key{'x'}, enter}, "xabc",
-                 13},
+        EditCase{"ctrl_q_swallows_enter", "abc", 10, {ctrl_q, enter, Key{'x'}, enter}, "xabc", 13},
         EditCase{"ctrl_q_extended_key_taken_whole", "abc", 10, {ctrl_q, up, enter}, "abc", 13},
         EditCase{"escape_returns_edited", "abc", 10, {Key{'x'}, esc}, "xabc", 27},
         EditCase{"tab_ends", "abc", 10, {del, tab}, "bc", 9},
@@ -101,17 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"pgdn_ends", "abc", 10, {pgdn}, "abc", 81},
         EditCase{"alt_x_ends", "abc", 10, {alt_x}, "abc", 45},
         EditCase{"other_scan_codes_ignored", "abc", 10, {f1, Key{0, 90}, enter}, "abc", 13},
-        EditCase{"control_characters_ignored", "abc", 10, {Key{1}, Key{7}, Key{255}, enter},
-                 "abc", 13},
+        EditCase{
+            "control_characters_ignored", "abc", 10, {Key{1}, Key{7}, Key{255}, enter}, "abc", 13},
         EditCase{"high_characters_typed", "", 10, {Key{128}, Key{254}, enter}, "\x80\xfe", 13},
-        EditCase{"insert_full_field_beeps", "abcd", 5, {Key{'x'}, Key{'y'}, enter}, "abcd", 13,
-                 2},
+        EditCase{"insert_full_field_beeps", "abcd", 5, {Key{'x'}, Key{'y'}, enter}, "abcd", 13, 2},
         EditCase{"overwrite_replaces", "abc", 10, {ins, Key{'x'}, Key{'y'}, enter}, "xyc", 13},
         EditCase{"overwrite_appends", "ab", 10, {ins, end, Key{'x'}, enter}, "abx", 13},
-        EditCase{"overwrite_full_field_beeps", "abcd", 5, {ins, end, Key{'x'}, enter}, "abcd",
-                 13, 1},
-        EditCase{"overwrite_inside_full_field", "abcd", 5, {ins, right, Key{'x'}, enter},
-                 "axcd", 13},
+        EditCase{
+            "overwrite_full_field_beeps", "abcd", 5, {ins, end, Key{'x'}, enter}, "abcd", 13, 1},
+        EditCase{
+            "overwrite_inside_full_field", "abcd", 5, {ins, right, Key{'x'}, enter}, "axcd", 13},
         EditCase{"insert_toggles_back", "abc", 10, {ins, ins, Key{'x'}, enter}, "xabc", 13}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -209,13 +209,11 @@ TEST_P(MouseButtons, ReadAsPressed) {
   EXPECT_FALSE(textui::Button[0] || textui::Button[1] || textui::Button[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Combinations, MouseButtons,
-                         ::testing::Values(ButtonCase{true, false, false},
-                                           ButtonCase{false, true, false},
-                                           ButtonCase{false, false, true},
-                                           ButtonCase{true, false, true},
-                                           ButtonCase{true, true, true},
-                                           ButtonCase{false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, MouseButtons,
+    ::testing::Values(ButtonCase{true, false, false}, ButtonCase{false, true, false},
+                      ButtonCase{false, false, true}, ButtonCase{true, false, true},
+                      ButtonCase{true, true, true}, ButtonCase{false, false, false}));
 
 TEST_F(Mouse, MovementCountsSinceLastReading) {
   ASSERT_TRUE(textui::Init_Mouse());

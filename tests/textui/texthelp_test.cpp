@@ -6,16 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "keys.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
-#include "pc/dos/paths.h"
 #include "pc/console.h"
+#include "pc/dos/paths.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"
 
@@ -67,12 +67,18 @@ class Viewer : public ::testing::Test {
 // Hotkeys 0 1 2 3 4 b; pages /0 /1a /1b /2 /2b /3 (none for 4).
 const std::string chapters = dos_lines({
     "0 1 2 3 4 b",
-    "/0", "start page",
-    "/1a", "page 1a",
-    "/1b", "page 1b",
-    "/2", "page 2",
-    "/2b", "page 2b",
-    "/3", "page 3",
+    "/0",
+    "start page",
+    "/1a",
+    "page 1a",
+    "/1b",
+    "page 1b",
+    "/2",
+    "page 2",
+    "/2b",
+    "page 2b",
+    "/3",
+    "page 3",
 });
 
 struct KeyCase {
@@ -81,7 +87,6 @@ struct KeyCase {
   const char* shown;  // row 1 after the keys
 };
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ViewerKeys : public Viewer, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -94,25 +99,24 @@ TEST_P(ViewerKeys, ShowPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hotkeys, ViewerKeys,
-    ::testing::Values(
-        KeyCase{"opens_on_start_page", {}, "start page"},
-        KeyCase{"digit_selects_chapter", {Key{'1'}}, "page 1a"},
-        KeyCase{"letter_in_chapter_1", {Key{'1'}, Key{'b'}}, "page 1b"},
-        KeyCase{"letter_in_chapter_2", {Key{'2'}, Key{'b'}}, "page 2b"},
-        KeyCase{"letter_of_chapter_0_missing", {Key{'b'}, pgdn}, "page 1a"},
-        KeyCase{"not_a_hotkey", {Key{'a'}, pgdn}, "page 1a"},
-        KeyCase{"digit_not_a_hotkey", {Key{'5'}, pgdn}, "page 1a"},
-        KeyCase{"pgdn_wraps_after_last", {Key{'3'}, pgdn}, "start page"},
-        KeyCase{"pgdn_after_wrap_counts_from_1", {Key{'3'}, pgdn, pgdn}, "page 1a"},
-        KeyCase{"down_steps", {down, down}, "page 1b"},
-        KeyCase{"up_steps_back", {Key{'2'}, up}, "page 1b"},
-        KeyCase{"pgup_steps_back", {Key{'2'}, pgup, pgup}, "page 1a"},
-        KeyCase{"up_on_page_1_does_nothing", {up, pgup, down}, "page 1a"},
-        KeyCase{"home_to_start", {Key{'2'}, home}, "start page"},
-        KeyCase{"other_keys_ignored", {Key{'x'}, Key{' '}, f1, enter}, "start page"},
-        // A hotkey whose page is missing leaves the viewer on the page it shows.
-        KeyCase{"failed_letter_keeps_page", {Key{'3'}, Key{'b'}, pgup}, "page 2b"},
-        KeyCase{"failed_digit_keeps_page", {Key{'3'}, Key{'4'}, pgup}, "page 2b"}),
+    ::testing::Values(KeyCase{"opens_on_start_page", {}, "start page"},
+                      KeyCase{"digit_selects_chapter", {Key{'1'}}, "page 1a"},
+                      KeyCase{"letter_in_chapter_1", {Key{'1'}, Key{'b'}}, "page 1b"},
+                      KeyCase{"letter_in_chapter_2", {Key{'2'}, Key{'b'}}, "page 2b"},
+                      KeyCase{"letter_of_chapter_0_missing", {Key{'b'}, pgdn}, "page 1a"},
+                      KeyCase{"not_a_hotkey", {Key{'a'}, pgdn}, "page 1a"},
+                      KeyCase{"digit_not_a_hotkey", {Key{'5'}, pgdn}, "page 1a"},
+                      KeyCase{"pgdn_wraps_after_last", {Key{'3'}, pgdn}, "start page"},
+                      KeyCase{"pgdn_after_wrap_counts_from_1", {Key{'3'}, pgdn, pgdn}, "page 1a"},
+                      KeyCase{"down_steps", {down, down}, "page 1b"},
+                      KeyCase{"up_steps_back", {Key{'2'}, up}, "page 1b"},
+                      KeyCase{"pgup_steps_back", {Key{'2'}, pgup, pgup}, "page 1a"},
+                      KeyCase{"up_on_page_1_does_nothing", {up, pgup, down}, "page 1a"},
+                      KeyCase{"home_to_start", {Key{'2'}, home}, "start page"},
+                      KeyCase{"other_keys_ignored", {Key{'x'}, Key{' '}, f1, enter}, "start page"},
+                      // A hotkey whose page is missing leaves the viewer on the page it shows.
+                      KeyCase{"failed_letter_keeps_page", {Key{'3'}, Key{'b'}, pgup}, "page 2b"},
+                      KeyCase{"failed_digit_keeps_page", {Key{'3'}, Key{'4'}, pgup}, "page 2b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Viewer, StartPageIsFirstHeaderHoldingZero) {
@@ -160,7 +164,11 @@ TEST_F(Viewer, LongLineCutAt80Columns) {
 }
 
 TEST_F(Viewer, ControlAndHighBytesDropped) {
-  ASSERT_TRUE(load(dos_lines({"0", "/0", "a\tb\x80" "c\xff" "d\x01" "e\x7f"})));
+  ASSERT_TRUE(load(dos_lines({"0", "/0",
+                              "a\tb\x80"
+                              "c\xff"
+                              "d\x01"
+                              "e\x7f"})));
   show({});
   EXPECT_EQ(row(1), "abcde\x7f");
 }
@@ -259,9 +267,9 @@ TEST_F(Viewer, ReloadReplacesDocument) {
 // to 23, and never reads outside its text (the sanitizers watch).
 TEST_F(Viewer, RandomDocumentsStayInBounds) {
   const std::string alphabet = "/////0123456789abAZz=-- \r\r\n\n\t\x80\xff.";
-  const std::vector<Key> page_keys = {home, up, pgup, down, pgdn, Key{'0'}, Key{'1'},
-                                      Key{'5'}, Key{'9'}, Key{'a'}, Key{'b'}, Key{'z'},
-                                      Key{'A'}, Key{'Z'}, Key{'x'}};
+  const std::vector<Key> page_keys = {home,     up,       pgup,     down,     pgdn,
+                                      Key{'0'}, Key{'1'}, Key{'5'}, Key{'9'}, Key{'a'},
+                                      Key{'b'}, Key{'z'}, Key{'A'}, Key{'Z'}, Key{'x'}};
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
