@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +30,8 @@ std::vector<std::string> home_files(const std::string& ext) {
   return names;
 }
 
-// One run shows every file of both lists, one shot each.
+// One run shows every file of both lists, one shot each. (The plain "vga"
+// setting has no mode of 256 colours with two pages at all.)
 std::string script(const std::vector<std::string>& dats, const std::vector<std::string>& mols) {
   // A key for adapters whose report waits for one; elsewhere the menu
   // ignores it.
@@ -61,23 +61,29 @@ TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
   std::vector<std::string> files = dats;
   files.insert(files.end(), mols.begin(), mols.end());
 
-  std::vector<std::future<testsupport::RunResult>> runs;
+  // One after the other: runs started together from threads of one process
+  // can inherit each other's half-copied program file.
+  std::vector<testsupport::RunResult> runs;
   for (const char* adapter : adapters) {
     testsupport::RunOptions o;
     o.script = script(dats, mols);
     o.env["KALOSKOP_ADAPTER"] = adapter;
-    runs.push_back(std::async(std::launch::async, testsupport::run_kaloskop, o));
+    runs.push_back(testsupport::run_kaloskop(o));
   }
   // Per resolution, the first adapter's pictures are the reference.
   std::map<std::pair<int, int>, std::map<std::string, Image>> reference;
+  std::vector<std::string> shown;
   for (size_t a = 0; a < runs.size(); ++a) {
     SCOPED_TRACE(adapters[a]);
-    const testsupport::RunResult r = runs[a].get();
-    EXPECT_EQ(r.status, 0) << r.err;
+    const testsupport::RunResult& r = runs[a];
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // An adapter without a two-page mode ends the program at the start.
+    if (r.out.find("required graphics mode not supported") != std::string::npos) continue;
+    shown.push_back(adapters[a]);
     for (const std::string& f : files) {
       SCOPED_TRACE(f);
       Image shot;
-      ASSERT_TRUE(testsupport::shot_png(r, shot_name(f), shot));
+      ASSERT_TRUE(testsupport::shot_png(r, shot_name(f), shot)) << r.out << r.err;
       ASSERT_GE(shot.width, 640) << "a graphics mode";
       int drawn = 0;
       for (size_t i = 0; i < shot.rgb.size(); i += 3)
@@ -94,6 +100,7 @@ TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
     }
   }
   EXPECT_TRUE(reference.count({640, 480})) << "the default resolution is 640x480";
+  EXPECT_GE(shown.size(), 15u) << "most adapter settings have two pages at 1 MB";
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,7 @@ const char* const start = "wait 1500\n";
 
 struct MolAtom {
   double x, y, z;
+  std::string name;
 };
 struct MolBond {
   int a, b;
@@ -61,7 +66,7 @@ bool read_mol(const std::string& text, std::vector<MolAtom>& atoms, std::vector<
   if (int(lines.size()) < 1 + n + nb) return false;
   for (int k = 1; k <= n; ++k)
     atoms.push_back({std::stod(lines[k].substr(30, 8)), std::stod(lines[k].substr(21, 8)),
-                     std::stod(lines[k].substr(12, 8))});
+                     std::stod(lines[k].substr(12, 8)), lines[k].substr(6, 4)});
   for (int k = 1; k <= nb; ++k) {
     const std::string& l = lines[n + k];
     bonds.push_back({std::stoi(l.substr(8, 3)), std::stoi(l.substr(14, 3)),
@@ -72,24 +77,47 @@ bool read_mol(const std::string& text, std::vector<MolAtom>& atoms, std::vector<
 
 struct Point {
   int x, y;
+  int radius;  // of the ball's sprite, in pixels
 };
+
+// Size factors of the element table by *.mol name (columns 1-4 and 13-16).
+std::map<std::string, double> table_sizes() {
+  std::map<std::string, double> sizes;
+  const std::string tab = testsupport::read_file(std::string(KALOSKOP_HOME_DIR) + "/KALOSKOP.TAB");
+  std::istringstream in(tab);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 16) continue;
+    sizes.emplace(line.substr(0, 4), std::atof(line.substr(12, 4).c_str()));
+  }
+  return sizes;
+}
 
 // Where the first frame puts each atom: centred, at the starting distance,
 // projected onto 640x480 (centre 319, 239).
 std::vector<Point> projection(std::vector<MolAtom> atoms) {
-  MolAtom mean{0, 0, 0};
-  for (const MolAtom& a : atoms) mean = {mean.x + a.x, mean.y + a.y, mean.z + a.z};
+  MolAtom mean{0, 0, 0, ""};
+  for (const MolAtom& a : atoms) mean = {mean.x + a.x, mean.y + a.y, mean.z + a.z, ""};
   const double n = double(atoms.size());
   double farest = 0;
   for (MolAtom& a : atoms) {
-    a = {a.x - mean.x / n, a.y - mean.y / n, a.z - mean.z / n};
+    a = {a.x - mean.x / n, a.y - mean.y / n, a.z - mean.z / n, a.name};
     farest = std::max({farest, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
   }
   const double dist = std::max(1.0, std::nearbyint(farest * 700.0 / 239));
+  const std::map<std::string, double> sizes = table_sizes();
   std::vector<Point> screen;
-  for (const MolAtom& a : atoms)
+  for (const MolAtom& a : atoms) {
+    std::string name = a.name;
+    for (char& c : name) c = char(std::toupper((unsigned char)c));
+    const auto found = sizes.find(name);
+    const double size = 0.25 * (found == sizes.end() ? 1.48 : found->second);
+    const int os = std::min(28, int(std::fabs(std::nearbyint(size * 500 / (a.z - dist)))) + 1);
     screen.push_back({int(std::nearbyint(a.x * 500 / (a.z - dist))) + 319,
-                      int(std::nearbyint(a.y * 500 / (a.z - dist))) + 239});
+                      int(std::nearbyint(a.y * 500 / (a.z - dist))) + 239, os});
+  }
   return screen;
 }
 
@@ -138,7 +166,7 @@ TEST(View, FirstFrameShowsBallsAndBondsWhereTheProjectionPutsThem) {
     const Point p1 = at[b.a - 1], p2 = at[b.b - 1];
     const int mx = (p1.x + p2.x) / 2, my = (p1.y + p2.y) / 2;
     bool covered = false;
-    for (const Point& a : at) covered |= std::hypot(a.x - mx, a.y + 1 - my) < 30;
+    for (const Point& a : at) covered |= std::hypot(a.x - mx, a.y + 1 - my) <= a.radius + 2;
     if (covered) continue;
     const std::vector<uint8_t> rgb = palette_rgb(b.kind == "DOUBLE  " ? 4 : 7);
     bool found = false;
