@@ -40,9 +40,10 @@ bool clip2(TLine& l) {
   };
 
   int32_t x1 = l.x1, y1 = l.y1, x2 = l.x2, y2 = l.y2;
+  int c1 = outcode(x1, y1), c2 = outcode(x2, y2);
+  if ((c1 | c2) == 0) return true;  // wholly on the screen: l stays as it is
   const bool vertical = x2 == x1;
   const double m = vertical ? 0.0 : double(y2 - y1) / double(x2 - x1);
-  int c1 = outcode(x1, y1), c2 = outcode(x2, y2);
   for (int moves = 0; moves <= max_moves; ++moves) {
     if (c1 == 0 && c2 == 0) {
       l = {int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
