@@ -13,7 +13,10 @@
 #include "frontend/keys.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/console.h"
 #include "pc/mouse.h"
+#include "pc/vga/retrace.h"
+#include "pc/vga/scanout.h"
 
 namespace frontend {
 
@@ -27,6 +30,9 @@ struct WindowHost::Sdl {
   std::vector<uint8_t> shown;
   int shown_w = 0, shown_h = 0;
   bool damaged = true;  // the window needs drawing although the frame is unchanged
+  pc::Frame frame;
+  // What a text screen's scan-out depends on, as it was last scanned out.
+  std::vector<uint8_t> text_state, last_text_state;
 
   bool audio_tried = false;
   SDL_AudioDeviceID audio = 0;
@@ -39,6 +45,7 @@ namespace {
 
 constexpr int initial_width = 960, initial_height = 720;
 constexpr int tone_hz = 800, tone_ms = 120;
+constexpr uint64_t event_interval_us = 4000;
 
 void push(Keystroke k) { pc::keyboard::push(k.character, k.scan); }
 
@@ -133,6 +140,31 @@ std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
   }
 }
 
+// Everything a text-mode scan-out reads: cells, cursor, blink phase and the
+// colour table's text colours.
+void read_text_state(bool blink_on, std::vector<uint8_t>& state) {
+  state.clear();
+  for (int y = 1; y <= pc::console::rows; ++y) {
+    for (int x = 1; x <= pc::console::columns; ++x) {
+      const pc::console::Cell& c = pc::console::cell(x, y);
+      state.push_back(c.character);
+      state.push_back(c.attribute);
+    }
+  }
+  // The blink phase matters only to a visible cursor and blinking text.
+  const pc::console::CursorState cursor = pc::console::cursor();
+  bool blinks = cursor.visible();
+  for (size_t i = 1; i < state.size() && !blinks; i += 2) blinks = (state[i] & 0x80) != 0;
+  for (int v : {cursor.x, cursor.y, int(cursor.start), int(cursor.end), int(blinks && blink_on)}) {
+    state.push_back(uint8_t(v));
+  }
+  for (int i = 0; i < 16; ++i) {
+    uint8_t rgb[3];
+    pc::vga::dac_entry(uint8_t(i), rgb);
+    state.insert(state.end(), rgb, rgb + 3);
+  }
+}
+
 }  // namespace
 
 WindowHost::WindowHost(Script script, std::string shots_folder)
@@ -188,6 +220,11 @@ uint64_t WindowHost::now_us() {
 }
 
 void WindowHost::handle_events() {
+  // A program polls a thousand times a second; asking the display server
+  // every few milliseconds is plenty (and far cheaper).
+  const uint64_t now = now_us();
+  if (events_handled_us != 0 && now - events_handled_us < event_interval_us) return;
+  events_handled_us = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -214,28 +251,49 @@ void WindowHost::handle_events() {
     }
   }
   // The tone has played out: stop the device so that it costs nothing.
-  if (sdl->playing && now_us() >= sdl->tone_ends_us) {
+  if (sdl->playing && now >= sdl->tone_ends_us) {
     SDL_PauseAudioDevice(sdl->audio, 1);
     SDL_ClearQueuedAudio(sdl->audio);
     sdl->playing = false;
   }
 }
 
+void WindowHost::frame_if_due() {
+  const uint64_t now = now_us();
+  if (now < next_frame_us) return;
+  next_frame_us = pc::vga::next_frame_start_us(now);
+  Sdl& s = *sdl;
+  const bool blink_on = (pc::vga::frame_at_us(now) / 16) % 2 == 0;
+  if (pc::vga::screen().kind == pc::vga::ScreenKind::text) {
+    read_text_state(blink_on, s.text_state);
+    if (s.text_state == s.last_text_state && !s.damaged) return;
+    s.last_text_state.swap(s.text_state);
+  } else {
+    s.last_text_state.clear();
+  }
+  pc::vga::scanout(s.frame, blink_on);
+  present(s.frame);
+}
+
+// Wait::key comes with no end (`until_us` 0): it returns once a keystroke
+// is in the buffer.
 void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
   for (;;) {
     handle_events();
     player.deliver_until(now_us());
+    frame_if_due();
     if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return;
     const uint64_t now = now_us();
-    if (now >= until_us) return;
-    uint64_t wake = until_us;
+    if (kind != pc::Wait::key && now >= until_us) return;
+    uint64_t wake = std::max(next_frame_us, now + 1);
+    if (kind != pc::Wait::key) wake = std::min(wake, until_us);
     if (const std::optional<uint64_t> at = player.next_at(); at && !player.held()) {
       wake = std::min(wake, std::max(*at, now + 1));
     }
     const uint64_t remaining = wake - now;
     // Sleep on the event queue for whole milliseconds, the rest precisely.
     if (remaining >= 2000) {
-      SDL_WaitEventTimeout(nullptr, int((remaining - 1000) / 1000));
+      if (SDL_WaitEventTimeout(nullptr, int((remaining - 1000) / 1000)) == 1) events_handled_us = 0;
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(remaining));
     }
@@ -245,6 +303,7 @@ void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
 void WindowHost::pump() {
   handle_events();
   player.deliver_until(now_us());
+  frame_if_due();
 }
 
 void WindowHost::draw() {

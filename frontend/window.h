@@ -23,7 +23,10 @@ class WindowHost final : public pc::Host {
   uint64_t now_us() override;
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  bool wants_frames() const override { return true; }
+  // The window keeps its own frame times (one at each retrace start while
+  // the program waits), so that an unchanged text screen is not scanned out
+  // again: an idle menu then costs next to nothing.
+  bool wants_frames() const override { return false; }
   void present(const pc::Frame& frame) override;
   void beep() override;
   void finish(int status) override;
@@ -34,10 +37,14 @@ class WindowHost final : public pc::Host {
   WindowHost(Script script, std::string shots_folder);
   void handle_events();
   void draw();
+  // Shows a new frame when a retrace start has passed since the last one.
+  void frame_if_due();
 
   std::unique_ptr<Sdl> sdl;
   ScriptPlayer player;
   uint64_t start_ticks = 0;
+  uint64_t next_frame_us = 0;
+  uint64_t events_handled_us = 0;
 };
 
 }  // namespace frontend
