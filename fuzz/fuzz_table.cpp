@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "molecule/model.h"
 #include "molecule/elements.h"
+#include "molecule/model.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"

@@ -20,10 +20,10 @@ struct Rgb {
 };
 
 // The 16 text colours, as 6-bit DAC values.
-constexpr uint8_t text_colours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr uint8_t text_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 // The colour group of each ramp offset (the element table's OFF column).
 struct Ramp {
@@ -48,7 +48,7 @@ constexpr Ramp ramps[] = {
     {240, {175, 180, 195}},  // other metals: silver
 };
 
-constexpr int shades = 15;     // pixel values 1..15
+constexpr int shades = 15;  // pixel values 1..15
 constexpr int sprite_count = 28;
 
 uint8_t six_bit(double v) { return uint8_t(std::clamp(std::lround(v * 63.0 / 255.0), 0L, 63L)); }

@@ -52,10 +52,11 @@ class Balls : public ::testing::Test {
       ASSERT_LE(at + 2 + length, btm.size()) << "record past the end of the file";
       const uint8_t* coded = bytes + at + 2;
       uint16_t w = uint16_t(coded[0] | coded[1] << 8), h = uint16_t(coded[2] | coded[3] << 8);
-      std::unique_ptr<fastgraf::TBitMap, void (*)(fastgraf::PBitMap)> map(fastgraf::AllocateBitmap(w, h),
-                                                                         fastgraf::FreeBitmap);
+      std::unique_ptr<fastgraf::TBitMap, void (*)(fastgraf::PBitMap)> map(
+          fastgraf::AllocateBitmap(w, h), fastgraf::FreeBitmap);
       ASSERT_NE(map, nullptr);
-      ASSERT_TRUE(fastgraf::decompressBitmap(coded, length, map.get())) << "record " << sprites.size();
+      ASSERT_TRUE(fastgraf::decompressBitmap(coded, length, map.get()))
+          << "record " << sprites.size();
       Sprite s{map->b, map->h, std::vector<uint8_t>(map->map, map->map + size_t(w) * h)};
       sprites.push_back(std::move(s));
       at += 2 + length;
@@ -112,8 +113,13 @@ TEST_F(Balls, PaletteHoldsTextColoursAndRamps) {
   struct Colour {
     int index, r, g, b;
   };
-  for (Colour c : {Colour{0, 0, 0, 0}, {7, 42, 42, 42}, {4, 42, 0, 0}, {1, 0, 0, 42}, {6, 42, 21, 0},
-                   {11, 21, 63, 63}, {15, 63, 63, 63}}) {
+  for (Colour c : {Colour{0, 0, 0, 0},
+                   {7, 42, 42, 42},
+                   {4, 42, 0, 0},
+                   {1, 0, 0, 42},
+                   {6, 42, 21, 0},
+                   {11, 21, 63, 63},
+                   {15, 63, 63, 63}}) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(dac(c.index, 0), c.r);
     EXPECT_EQ(dac(c.index, 1), c.g);
@@ -122,7 +128,8 @@ TEST_F(Balls, PaletteHoldsTextColoursAndRamps) {
   for (int offset = 16; offset <= 240; offset += 16) {
     SCOPED_TRACE("ramp " + std::to_string(offset));
     EXPECT_GT(brightness(offset + 1), 0);  // the rim is not black
-    for (int v = 2; v <= 15; ++v) EXPECT_GE(brightness(offset + v), brightness(offset + v - 1)) << v;
+    for (int v = 2; v <= 15; ++v)
+      EXPECT_GE(brightness(offset + v), brightness(offset + v - 1)) << v;
     EXPECT_GT(brightness(offset + 15), brightness(offset + 8));
   }
   // The element colours: hydrogen white, oxygen red, nitrogen blue.

@@ -32,7 +32,9 @@ const char* const water =
 std::string bond(int a, int b, const char* name = "C") {
   return format("chemical(m,b(%d,\"%s\",0,0,%d)).\r\n", a, name, b);
 }
-std::string atom_at(int s, int x, int y, int z) { return format("a(%d,p(%d,%d,%d,0)).\r\n", s, x, y, z); }
+std::string atom_at(int s, int x, int y, int z) {
+  return format("a(%d,p(%d,%d,%d,0)).\r\n", s, x, y, z);
+}
 const char* const terminator = "chemical(m,b(0,\"\",0,0,0)).\r\n";
 std::string count_line(int n) { return format("atom_count(%d).\r\n", n); }
 
@@ -106,7 +108,8 @@ TEST_F(DatReader, RejectsWithTheMessageOfEachFailure) {
   const Case cases[] = {
       {"no name line", "chemical(m,b(1,\"C\",0,0,2)).\r\n", "*.dat file corrupted"},
       {"empty file", "", "*.dat file corrupted"},
-      {"name line cut short", "chemical_nam(x).\r\nchemical(m,b(0,\"\",0,0,0)).\r\n", "*.dat file corrupted"},
+      {"name line cut short", "chemical_nam(x).\r\nchemical(m,b(0,\"\",0,0,0)).\r\n",
+       "*.dat file corrupted"},
       {"line 2 no fact", "chemical_name(x).\r\na(1,p(0,0,0,0)).\r\natom_count(2).\r\n",
        "file format not supported!"},
       {"line 2 missing", "chemical_name(x).\r\n", "file format not supported!"},
@@ -165,8 +168,8 @@ TEST_F(DatReader, TerminatorTestIncludesTrailingBlanks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line2);
-    std::string text = std::string("chemical_name(x).\r\n") + c.line2 + "\r\n" + terminator + atom_at(1, 2000, 0, 0) +
-                       atom_at(2, 4000, 0, 0) + count_line(3);
+    std::string text = std::string("chemical_name(x).\r\n") + c.line2 + "\r\n" + terminator +
+                       atom_at(1, 2000, 0, 0) + atom_at(2, 4000, 0, 0) + count_line(3);
     ASSERT_TRUE(read_dat(text));
     EXPECT_EQ(bindzahl, c.bonds);
     EXPECT_DOUBLE_EQ(atom(2).xk, 2.0);
@@ -174,25 +177,25 @@ TEST_F(DatReader, TerminatorTestIncludesTrailingBlanks) {
 }
 
 TEST_F(DatReader, ElementNames) {
-  std::string text = "chemical_name(x).\r\n" + bond(1, 2, "Carbon") + bond(2, 1, "N") + bond(1, 2, "Cl") +
-                     bond(2, 3, "O") + terminator + atom_at(1, 0, 0, 0) + atom_at(2, 0, 0, 0) +
-                     atom_at(3, 0, 0, 0) + count_line(4);
+  std::string text = "chemical_name(x).\r\n" + bond(1, 2, "Carbon") + bond(2, 1, "N") +
+                     bond(1, 2, "Cl") + bond(2, 3, "O") + terminator + atom_at(1, 0, 0, 0) +
+                     atom_at(2, 0, 0, 0) + atom_at(3, 0, 0, 0) + count_line(4);
   ASSERT_TRUE(read_dat(text));
   EXPECT_EQ(atom(1).element.str(), "Cl");  // the last line naming it as first atom
   EXPECT_EQ(atom(2).element.str(), "O");
-  EXPECT_EQ(atom(3).element.str(), "");    // only ever a second atom
-  ASSERT_TRUE(read_dat("chemical_name(x).\r\n" + bond(1, 2, "Carbon") + terminator + count_line(3)));
+  EXPECT_EQ(atom(3).element.str(), "");  // only ever a second atom
+  ASSERT_TRUE(
+      read_dat("chemical_name(x).\r\n" + bond(1, 2, "Carbon") + terminator + count_line(3)));
   EXPECT_EQ(atom(1).element.str(), "Carb");
 }
 
 TEST_F(DatReader, AtomLines) {
   std::string text = "chemical_name(x).\r\n" + bond(1, 2) + terminator +
                      atom_at(2, 757, -757, 4000) +
-                     "chemical(stray).\r\n" +     // passed over among the atom lines
-                     atom_at(2, 2000, 0, 0) +     // repeats atom 2: overwrites
-                     atom_at(9, 1, 1, 1) +        // no such atom: the third and last line read
-                     count_line(4) +
-                     atom_at(3, 1, 1, 1);         // beyond the lines read
+                     "chemical(stray).\r\n" +  // passed over among the atom lines
+                     atom_at(2, 2000, 0, 0) +  // repeats atom 2: overwrites
+                     atom_at(9, 1, 1, 1) +     // no such atom: the third and last line read
+                     count_line(4) + atom_at(3, 1, 1, 1);  // beyond the lines read
   ASSERT_TRUE(read_dat(text));
   ASSERT_EQ(atomzahl, 3);
   EXPECT_DOUBLE_EQ(atom(2).xk, 1.0);
@@ -208,8 +211,9 @@ TEST_F(DatReader, AtomLines) {
 
 TEST_F(DatReader, LinesNamingNoAtomArePassedOver) {
   std::string text = "chemical_name(x).\r\n" + bond(1, 2, "O") + bond(0, 2, "N") + bond(2, 7, "S") +
-                     "chemical(m,b(2,\"S\",0,0,x)).\r\n" + "chemical(m,b(x,\"P\",0,0,1)).\r\n" + bond(2, 1, "H") + terminator +
-                     atom_at(1, 2000, 0, 0) + atom_at(0, 4000, 0, 0) + atom_at(2, 6000, 0, 0) + count_line(3);
+                     "chemical(m,b(2,\"S\",0,0,x)).\r\n" + "chemical(m,b(x,\"P\",0,0,1)).\r\n" +
+                     bond(2, 1, "H") + terminator + atom_at(1, 2000, 0, 0) +
+                     atom_at(0, 4000, 0, 0) + atom_at(2, 6000, 0, 0) + count_line(3);
   ASSERT_TRUE(read_dat(text));
   EXPECT_EQ(atom(1).element.str(), "O");
   EXPECT_EQ(atom(2).element.str(), "H");

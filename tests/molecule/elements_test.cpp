@@ -42,12 +42,12 @@ struct EntryCase {
 const EntryCase entry_cases[] = {
     {"C       32  1.70   C   carbon", "C   ", 32, 1.70, "C "},
     {"CL      80  1.75   Cl", "CL  ", 80, 1.75, "Cl"},
-    {"X      5        ", "X   ", 0, 0, ""},          // offset left-aligned: 0
-    {"X        5", "X   ", 5, 0, ""},                // right-aligned: its value
-    {"X       -5", "X   ", -5, 0, ""},               // negative kept as written
+    {"X      5        ", "X   ", 0, 0, ""},  // offset left-aligned: 0
+    {"X        5", "X   ", 5, 0, ""},        // right-aligned: its value
+    {"X       -5", "X   ", -5, 0, ""},       // negative kept as written
     {"X      $1F", "X   ", 31, 0, ""},
-    {"X           1.5 ", "X   ", 0, 0, ""},          // size in 13-15, blank in 16: 0
-    {"X            1.5", "X   ", 0, 1.5, ""},        // size in 14-16
+    {"X           1.5 ", "X   ", 0, 0, ""},    // size in 13-15, blank in 16: 0
+    {"X            1.5", "X   ", 0, 1.5, ""},  // size in 14-16
     {"X            .75", "X   ", 0, 0.75, ""},
     {"X           xx.5", "X   ", 0, 0, ""},
     {"X                  C", "X   ", 0, 0, "C "},     // one letter, then the line ends
@@ -57,7 +57,7 @@ const EntryCase entry_cases[] = {
     {"ab", "ab", 0, 0, ""},                           // short line: name as far as it goes
     {"lower", "lowe", 0, 0, ""},                      // no change of case, 4 kept
     {"", "", 0, 0, ""},
-    {"   7 16", "   7", 0, 0, ""},                   // blanks belong to the name; shorter than 8
+    {"   7 16", "   7", 0, 0, ""},  // blanks belong to the name; shorter than 8
 };
 
 TEST_F(ElementTable, EntryColumns) {
@@ -89,7 +89,8 @@ TEST_F(ElementTable, ExactlyTheEntryLinesAreRead) {
   for (LengthCase c : {LengthCase{129, 127}, {127, 127}, {49, 49}, {0, 0}}) {
     SCOPED_TRACE(c.entry_lines);
     std::vector<std::string> lines;
-    for (int i = 1; i <= c.entry_lines; ++i) lines.push_back(moltest::format("E%-3d   %3d  1.00   Ab", i % 1000, i));
+    for (int i = 1; i <= c.entry_lines; ++i)
+      lines.push_back(moltest::format("E%-3d   %3d  1.00   Ab", i % 1000, i));
     read_table(lines);
     for (int i = 1; i <= molecule::maxele; ++i) {
       SCOPED_TRACE(i);
@@ -108,7 +109,9 @@ TEST_F(ElementTable, ExactlyTheEntryLinesAreRead) {
 
 TEST_F(ElementTable, LineEndsAndControlZ) {
   // Bare CR ends a line as well as CR LF; control-Z ends the text.
-  dir.write("KALOSKOP.TAB", "head\rA        1\r\nB        2\rC        3\x1a" "D        4\r\n");
+  dir.write("KALOSKOP.TAB",
+            "head\rA        1\r\nB        2\rC        3\x1a"
+            "D        4\r\n");
   molecule::read_perisys();
   EXPECT_EQ(element[1].bezeich.str(), "A   ");
   EXPECT_EQ(element[2].farbe, 2);
@@ -158,7 +161,8 @@ TEST_F(ShippedTable, IsADosTextFileOf128Lines) {
       ++lines;
       EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF in line " << lines;
     }
-    EXPECT_TRUE(text[i] == '\r' || text[i] == '\n' || (text[i] >= 32 && text[i] < 127)) << "byte " << i;
+    EXPECT_TRUE(text[i] == '\r' || text[i] == '\n' || (text[i] >= 32 && text[i] < 127))
+        << "byte " << i;
   }
   EXPECT_EQ(lines, 128u);
 }
@@ -170,7 +174,8 @@ TEST_F(ShippedTable, EveryEntryIsFilledAndDistinct) {
     const molecule::telement& e = element[j];
     EXPECT_EQ(e.bezeich.size(), 4u);  // padded to four columns
     EXPECT_NE(e.bezeich.view().substr(0, 1), " ");
-    for (char ch : e.bezeich.view()) EXPECT_FALSE(ch >= 'a' && ch <= 'z') << "lower case in a mol name";
+    for (char ch : e.bezeich.view())
+      EXPECT_FALSE(ch >= 'a' && ch <= 'z') << "lower case in a mol name";
     EXPECT_TRUE(names.insert(e.bezeich.str()).second) << "name twice: " << e.bezeich.str();
     EXPECT_EQ(e.symbol.size(), 2u);  // an empty symbol would catch atoms without a name
     EXPECT_TRUE(e.symbol.text[0] >= 'A' && e.symbol.text[0] <= 'Z');
@@ -189,9 +194,10 @@ TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndRadii) {
     double radius;
   };
   const Expect expected[] = {
-      {"H", "H ", 16, 1.20}, {"C", "C ", 32, 1.70},  {"N", "N ", 48, 1.55}, {"O", "O ", 64, 1.52},
-      {"CL", "Cl", 80, 1.75}, {"F", "F ", 80, 1.47}, {"BR", "Br", 96, 1.85}, {"I", "I ", 128, 1.98},
-      {"S", "S ", 176, 1.80}, {"P", "P ", 160, 1.80},
+      {"H", "H ", 16, 1.20},  {"C", "C ", 32, 1.70},  {"N", "N ", 48, 1.55},
+      {"O", "O ", 64, 1.52},  {"CL", "Cl", 80, 1.75}, {"F", "F ", 80, 1.47},
+      {"BR", "Br", 96, 1.85}, {"I", "I ", 128, 1.98}, {"S", "S ", 176, 1.80},
+      {"P", "P ", 160, 1.80},
   };
   for (const Expect& x : expected) {
     SCOPED_TRACE(x.mol_name);

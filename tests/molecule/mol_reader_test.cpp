@@ -16,7 +16,9 @@ using moltest::format;
 class MolReader : public moltest::ReaderTest {};
 
 // Lines in the columns of the format.
-std::string header(int atoms, int bonds) { return format("%5d ATOMS,%6d BONDS,     0 CHARGES\r\n", atoms, bonds); }
+std::string header(int atoms, int bonds) {
+  return format("%5d ATOMS,%6d BONDS,     0 CHARGES\r\n", atoms, bonds);
+}
 std::string atom_line(int n, const char* name, double a, double b, double c) {
   return format("%5d %-4s  %8.4f %8.4f %8.4f\r\n", n, name, a, b, c);
 }
@@ -108,7 +110,8 @@ TEST_F(MolReader, EmptyMolecule) {
 TEST_F(MolReader, LeftAlignedCountsConvertToZero) {
   // Atom count "2   " reads 0: the atom lines are taken for bond lines, whose
   // atom numbers then name no atom.
-  ASSERT_TRUE(read_mol(" 2    ATOMS,     2 BONDS\r\n" + atom_line(1, "C", 1, 2, 3) + atom_line(2, "C", 1, 2, 3)));
+  ASSERT_TRUE(read_mol(" 2    ATOMS,     2 BONDS\r\n" + atom_line(1, "C", 1, 2, 3) +
+                       atom_line(2, "C", 1, 2, 3)));
   EXPECT_EQ(atomzahl, 0);
   EXPECT_EQ(bindzahl, 0);
 }
@@ -119,11 +122,12 @@ TEST_F(MolReader, BondKindsAreComparedAsEightColumns) {
     uint8_t mehrfach;
   };
   const Case cases[] = {
-      {"DOUBLE  ", 4}, {"TRIPLE  ", 1}, {"AROMATIC", 6}, {"AMIDE   ", 11}, {"SINGLE  ", 7},
-      {"DOUBLE", 7},   // line ends before column 27
-      {"double  ", 7}, {"", 7}, {"AROMATICS", 6}, {"AMIDE", 7}, {" DOUBLE ", 7},
+      {"DOUBLE  ", 4}, {"TRIPLE  ", 1}, {"AROMATIC", 6},  {"AMIDE   ", 11}, {"SINGLE  ", 7},
+      {"DOUBLE", 7},  // line ends before column 27
+      {"double  ", 7}, {"", 7},         {"AROMATICS", 6}, {"AMIDE", 7},     {" DOUBLE ", 7},
   };
-  std::string text = header(2, int(std::size(cases))) + atom_line(1, "C", 0, 0, 0) + atom_line(2, "O", 0, 0, 1);
+  std::string text =
+      header(2, int(std::size(cases))) + atom_line(1, "C", 0, 0, 0) + atom_line(2, "O", 0, 0, 1);
   for (size_t k = 0; k < std::size(cases); ++k) text += bond_line(int(k + 1), 1, 2, cases[k].kind);
   ASSERT_TRUE(read_mol(text));
   ASSERT_EQ(bindzahl, std::size(cases));
@@ -136,10 +140,9 @@ TEST_F(MolReader, BondKindsAreComparedAsEightColumns) {
 TEST_F(MolReader, AtomFieldsComeFromExactlyTheirColumns) {
   //                  1         2         3
   //         123456789012345678901234567890123456789
-  ASSERT_TRUE(read_mol(header(3, 0) +
-                       "    1 c3    -123.4567     1.5      2.5\r\n"
-                       "    2 Na+x       1.0     -2.0    3.0e1  9\r\n"
-                       "    3\r\n"));
+  ASSERT_TRUE(read_mol(header(3, 0) + "    1 c3    -123.4567     1.5      2.5\r\n"
+                                      "    2 Na+x       1.0     -2.0    3.0e1  9\r\n"
+                                      "    3\r\n"));
   EXPECT_EQ(atom(1).element.str(), "c3  ");  // case kept as written
   EXPECT_DOUBLE_EQ(atom(1).zk, -123.456);    // column 21 is not read
   EXPECT_DOUBLE_EQ(atom(1).yk, 1.5);
@@ -154,13 +157,12 @@ TEST_F(MolReader, AtomFieldsComeFromExactlyTheirColumns) {
 
 TEST_F(MolReader, BondsNamingNoAtomAreLeftOut) {
   std::string text = header(3, 7) + atom_line(1, "C", 0, 0, 0) + atom_line(2, "C", 0, 0, 1) +
-                     atom_line(3, "C", 0, 0, 2) +
-                     bond_line(1, 1, 2, "SINGLE") +
-                     bond_line(2, 0, 2, "SINGLE") +    // atom 0
-                     bond_line(3, 2, 4, "DOUBLE  ") +  // beyond atomzahl
-                     "    4  1000     3\r\n" +         // reads 000 from columns 9-11
+                     atom_line(3, "C", 0, 0, 2) + bond_line(1, 1, 2, "SINGLE") +
+                     bond_line(2, 0, 2, "SINGLE") +       // atom 0
+                     bond_line(3, 2, 4, "DOUBLE  ") +     // beyond atomzahl
+                     "    4  1000     3\r\n" +            // reads 000 from columns 9-11
                      "    5  1002     3  DOUBLE  \r\n" +  // reads 002
-                     "    6     x     3\r\n" +         // unconvertible
+                     "    6     x     3\r\n" +            // unconvertible
                      bond_line(7, 3, 1, "TRIPLE  ");
   ASSERT_TRUE(read_mol(text));
   ASSERT_EQ(bindzahl, 3);
@@ -188,8 +190,9 @@ TEST_F(MolReader, AShortFileGivesEmptyAtomsAndNoBonds) {
 }
 
 TEST_F(MolReader, UnixLineEndsAndControlZ) {
-  ASSERT_TRUE(read_mol("    2 ATOMS,     1 BONDS\n    1 C        1.000    0.000    0.000\n"
-                       "    2 C        2.000    0.000    0.000\x1a    1     1     2  DOUBLE  \n"));
+  ASSERT_TRUE(
+      read_mol("    2 ATOMS,     1 BONDS\n    1 C        1.000    0.000    0.000\n"
+               "    2 C        2.000    0.000    0.000\x1a    1     1     2  DOUBLE  \n"));
   EXPECT_DOUBLE_EQ(atom(2).zk, 2.0);
   EXPECT_EQ(bindzahl, 0);  // the bond line stands after the end of the text
 }

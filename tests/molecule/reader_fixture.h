@@ -75,8 +75,12 @@ class ReaderTest : public ::testing::Test {
     loaded = reader(name);
     return loaded;
   }
-  bool read_mol(std::string_view content) { return read(molecule::lies_ein_mol, "TEST.MOL", content); }
-  bool read_dat(std::string_view content) { return read(molecule::lies_ein_dat, "TEST.DAT", content); }
+  bool read_mol(std::string_view content) {
+    return read(molecule::lies_ein_mol, "TEST.MOL", content);
+  }
+  bool read_dat(std::string_view content) {
+    return read(molecule::lies_ein_dat, "TEST.DAT", content);
+  }
 
   // The one message shown by the last read ("" when none was shown).
   std::string message() const {
