@@ -1,0 +1,54 @@
+// Feeds arbitrary files to the BTM sprite loader, and the same bytes to
+// the run-length decoder as one record, on a PC booted once.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "fastgraf/fastgraf.h"
+#include "pc/dos/files.h"
+#include "pc/machine.h"
+#include "pc/testing/test_host.h"
+
+namespace {
+
+pc::testing::TestHost* host;
+pc::testing::TempDir* dir;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  host = new pc::testing::TestHost;
+  dir = new pc::testing::TempDir;
+  pc::boot(pc::Settings{}, *host);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(dir->path + "/FUZZ.BTM", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  pc::dos::File f;
+  if (!fastgraf::OpenBTM(f, dir->dos() + "\\fuzz")) __builtin_trap();
+  // Every call takes at least the length word, so the loop ends.
+  while (fastgraf::PBitMap bm = fastgraf::LoadBitmapBTM(f)) {
+    volatile uint8_t last = uint32_t(bm->b) * bm->h ? bm->map[uint32_t(bm->b) * bm->h - 1] : 0;
+    (void)last;
+    fastgraf::FreeBitmap(bm);
+  }
+  fastgraf::CloseBTM(f);
+
+  // The decoder on its own, into a bitmap of exactly the size the record claims.
+  if (size >= 4) {
+    const uint16_t b = uint16_t(data[0] | data[1] << 8), h = uint16_t(data[2] | data[3] << 8);
+    if (uint32_t(b) * h <= 64001) {
+      fastgraf::PBitMap bm = fastgraf::AllocateBitmap(b, h);
+      if (bm) {
+        fastgraf::decompressBitmap(data, uint32_t(size > 0xFFFF ? 0xFFFF : size), bm);
+        fastgraf::FreeBitmap(bm);
+      }
+    }
+  }
+  return 0;
+}

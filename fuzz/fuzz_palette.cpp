@@ -1,0 +1,48 @@
+// Feeds arbitrary files to the palette loader and loads what it gives into
+// the colour table, on a PC booted once. A file shorter than a palette
+// ends the program with a run-time error, which is caught here.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "fastgraf/fastgraf.h"
+#include "pc/machine.h"
+#include "pc/testing/test_host.h"
+#include "pc/vga/scanout.h"
+
+namespace {
+
+pc::testing::TestHost* host;
+pc::testing::TempDir* dir;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  host = new pc::testing::TestHost;
+  dir = new pc::testing::TempDir;
+  pc::boot(pc::Settings{}, *host);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(dir->path + "/FUZZ.PAL", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  host->out.clear();
+  fastgraf::TPalette pal = {};
+  bool loaded = false;
+  try {
+    loaded = fastgraf::LoadPalette(pal, dir->dos() + "\\FUZZ");
+  } catch (const pc::Exit&) {
+    if (size >= 768) __builtin_trap();  // only a short file is fatal
+    return 0;
+  }
+  if (!loaded || size < 768 || std::memcmp(pal, data, 768) != 0) __builtin_trap();
+  fastgraf::SetAllPalette(pal);
+  uint8_t rgb[3];
+  pc::vga::dac_entry(255, rgb);
+  return 0;
+}
