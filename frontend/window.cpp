@@ -1,6 +1,8 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -345,6 +347,11 @@ void WindowHost::beep() {
   // Sound is optional: without an audio device the bell is silent.
   if (!s.audio_tried) {
     s.audio_tried = true;
+    // A sound library that finds no device tends to say so on standard
+    // error; the bell is only a bell, so it stays quiet while it looks.
+    const int saved_stderr = dup(2);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (saved_stderr >= 0 && null_fd >= 0) dup2(null_fd, 2);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want{}, have{};
       want.freq = 22050;
@@ -354,6 +361,9 @@ void WindowHost::beep() {
       s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
       s.audio_rate = want.freq;
     }
+    if (saved_stderr >= 0 && null_fd >= 0) dup2(saved_stderr, 2);
+    if (saved_stderr >= 0) close(saved_stderr);
+    if (null_fd >= 0) close(null_fd);
   }
   if (s.audio == 0 || s.playing) return;
   std::vector<int16_t> tone(size_t(s.audio_rate) * tone_ms / 1000);

@@ -1,0 +1,46 @@
+// A small program for the window test: draws a known screen, then reports
+// every keystroke and mouse change on standard output until 'q'.
+#include <string>
+
+#include "frontend/run.h"
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "tests/frontend/probe/probe_screen.h"
+
+namespace {
+
+void say(const std::string& line) { pc::host().std_output(line + "\n"); }
+
+int probe_main() {
+  probe::draw_screen();
+  pc::console::write("\a");  // the bell, which must be harmless without sound
+  pc::Regs r;
+  r.ax = 0;
+  pc::int33(r);
+  say("ready");
+  uint16_t buttons = 0;
+  for (;;) {
+    if (pc::console::keypressed()) {
+      const uint8_t c = pc::console::readkey();
+      std::string line = "key " + std::to_string(c);
+      if (c == 0) line += " " + std::to_string(pc::console::readkey());
+      say(line);
+      if (c == 'q') return 3;
+      continue;
+    }
+    r = {};
+    r.ax = 0x0B;
+    pc::int33(r);
+    if (r.cx != 0 || r.dx != 0) say("move " + std::to_string(int16_t(r.cx)) + " " + std::to_string(int16_t(r.dx)));
+    r = {};
+    r.ax = 3;
+    pc::int33(r);
+    if (r.bx != buttons) say("buttons " + std::to_string(r.bx));
+    buttons = r.bx;
+  }
+}
+
+}  // namespace
+
+int main() { return frontend::run(probe_main); }

@@ -1,0 +1,259 @@
+// The window under a virtual X server: keys and mouse sent with xdotool reach
+// the PC, and the window shows what the scan-out made, at 4:3.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pc/testing/test_host.h"
+#include "pc/vga/scanout.h"
+#include "tests/frontend/probe/probe_screen.h"
+#include "tests/support/kaloskop_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string probe_path = std::string(KALOSKOP_BUILD_DIR) + "/frontend/window_probe";
+
+bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// Starts `argv` with the given variables set, output into files.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+            const std::string& out, const std::string& err) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  for (const char* name : {"KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER", "SDL_VIDEODRIVER"}) unsetenv(name);
+  const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (o >= 0) dup2(o, 1);
+  if (e >= 0) dup2(e, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  int raw = 0;
+  const bool ended = wait_for([&] { return waitpid(pid, &raw, WNOHANG) == pid; }, limit);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return -1;
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
+    for (int n = 40 + getpid() % 50; n < 140; ++n) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      display = ":" + std::to_string(n);
+      xvfb = spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null", "/dev/null");
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (wait_for([&] { return std::filesystem::exists(socket); }, 5000ms)) return;
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+      xvfb = -1;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+      xvfb = -1;
+    }
+  }
+
+  void SetUp() override {
+    if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_GT(xvfb, 0) << "the virtual X server did not start";
+    ASSERT_TRUE(std::filesystem::exists(probe_path)) << probe_path;
+    out = dir.path + "/out.txt";
+    probe = spawn({probe_path}, {{"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}}, out, dir.path + "/err.txt");
+    ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms)) << errors();
+    window = x("xdotool search --sync --name '^Kaloskop$' | head -1");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+    ASSERT_FALSE(window.empty());
+    x("xdotool windowfocus --sync " + window);
+  }
+  void TearDown() override {
+    if (probe > 0) {
+      kill(probe, SIGKILL);
+      waitpid(probe, nullptr, 0);
+    }
+  }
+
+  std::string output() const { return testsupport::read_file(out); }
+  std::string errors() const { return testsupport::read_file(dir.path + "/err.txt"); }
+
+  // Runs a command against the virtual display; its standard output.
+  std::string x(const std::string& command) const {
+    std::string text;
+    FILE* p = popen(("DISPLAY=" + display + " " + command).c_str(), "r");
+    if (p == nullptr) return text;
+    char buf[256];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+    return text;
+  }
+
+  bool screenshot(testsupport::Image& image) const {
+    const std::string path = dir.path + "/window.png";
+    x("import -window " + window + " png:" + path);
+    return testsupport::read_png(path, image);
+  }
+
+  bool output_has(const std::string& line) const {
+    return wait_for([&] { return output().find(line) != std::string::npos; }, 5000ms);
+  }
+
+  static inline std::string display;
+  static inline pid_t xvfb = -1;
+  pc::testing::TempDir dir;
+  std::string out, window;
+  pid_t probe = -1;
+};
+
+TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
+  x("xdotool type --delay 20 'hi+7'");
+  x("xdotool key --delay 20 Return Escape Tab BackSpace Up Down Left Right Home End Prior Next Insert Delete "
+    "F1 F10 alt+x ctrl+a ctrl+z KP_Enter");
+  const char* expected[] = {"key 104", "key 105", "key 43",   "key 55",   "key 13",   "key 27",   "key 9",
+                            "key 8",   "key 0 72", "key 0 80", "key 0 75", "key 0 77", "key 0 71", "key 0 79",
+                            "key 0 73", "key 0 81", "key 0 82", "key 0 83", "key 0 59", "key 0 68", "key 0 45",
+                            "key 1",   "key 26",  "key 13"};
+  ASSERT_TRUE(output_has("key 26\nkey 13\n")) << output();
+  std::istringstream lines(output());
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("key")) keys.push_back(line);
+  }
+  EXPECT_EQ(keys, std::vector<std::string>(std::begin(expected), std::end(expected)));
+
+  x("xdotool mousemove --window " + window + " 200 200");
+  ASSERT_TRUE(output_has("move ")) << output();
+  const size_t before = output().size();
+  x("xdotool mousemove_relative -- 25 -15");
+  EXPECT_TRUE(wait_for([&] { return output().find("move 25 -15", before) != std::string::npos; }, 5000ms)) << output();
+  for (const auto& [button, state] : {std::pair{"1", "1"}, std::pair{"3", "2"}, std::pair{"2", "4"}}) {
+    x(std::string("xdotool mousedown ") + button);
+    EXPECT_TRUE(output_has(std::string("buttons ") + state + "\n")) << button << "\n" << output();
+    x(std::string("xdotool mouseup ") + button);
+    std::this_thread::sleep_for(100ms);
+  }
+
+  x("xdotool key q");
+  EXPECT_EQ(wait_exit(probe, 5000ms), 3);
+  probe = -1;
+  EXPECT_EQ(errors(), "");
+}
+
+// True when the window's pixel matches the frame's pixel at the scaled
+// position or a neighbour (scalers round the edges of pixels differently).
+bool matches(const testsupport::Image& shot, int x, int y, const pc::Frame& frame, int fx, int fy) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int sx = std::clamp(fx + dx, 0, frame.width - 1), sy = std::clamp(fy + dy, 0, frame.height - 1);
+      if (std::memcmp(shot.at(x, y), &frame.rgb[(size_t(sy) * frame.width + sx) * 3], 3) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Compares the window with the frame scaled into its 4:3 box, and checks the
+// bars beside the box are black. Returns the share of matching pixels.
+double share_matching(const testsupport::Image& shot, const pc::Frame& frame) {
+  int bw = shot.width, bh = shot.height;
+  if (bw * 3 > bh * 4) bw = bh * 4 / 3; else bh = bw * 3 / 4;
+  const int bx = (shot.width - bw) / 2, by = (shot.height - bh) / 2;
+  long good = 0, all = 0;
+  for (int y = 0; y < shot.height; y += 3) {
+    for (int x = 0; x < shot.width; x += 3) {
+      ++all;
+      if (x < bx || x >= bx + bw || y < by || y >= by + bh) {
+        const uint8_t* p = shot.at(x, y);
+        good += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        continue;
+      }
+      const int fx = int(int64_t(x - bx) * frame.width / bw), fy = int(int64_t(y - by) * frame.height / bh);
+      good += matches(shot, x, y, frame, fx, fy);
+    }
+  }
+  return all ? double(good) / double(all) : 0.0;
+}
+
+TEST_F(WindowTest, TheWindowShowsTheScanOutAtFourToThree) {
+  pc::Frame expected;
+  {
+    pc::testing::Booted pc;
+    probe::draw_screen();
+    pc::vga::scanout(expected, true);
+  }
+  std::this_thread::sleep_for(300ms);
+  testsupport::Image shot;
+  ASSERT_TRUE(screenshot(shot));
+  EXPECT_EQ(shot.width * 3, shot.height * 4);
+  EXPECT_GT(share_matching(shot, expected), 0.995);
+  pc::Frame other = expected;  // the same picture with its text gone must not pass
+  for (size_t i = 0; i < other.rgb.size(); i += 3) {
+    if (other.rgb[i] > 200 && other.rgb[i + 1] > 200) other.rgb[i] = other.rgb[i + 1] = 0;
+  }
+  EXPECT_LT(share_matching(shot, other), 0.995);
+  // Blue background and each of the eight colour blocks appear somewhere.
+  for (int colour = 0; colour < 8; ++colour) {
+    const int fx = (2 + colour * 9) * 8 + 20, fy = 4 * 16 + 20;  // inside block `colour`
+    const uint8_t* want = &expected.rgb[(size_t(fy) * expected.width + fx) * 3];
+    const int x = fx * shot.width / expected.width, y = fy * shot.height / expected.height;
+    EXPECT_EQ(std::memcmp(shot.at(x, y), want, 3), 0) << "colour " << colour;
+  }
+
+  // Made wide, the window keeps the picture at 4:3 between black bars.
+  x("xdotool windowsize " + window + " 800 400");
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(screenshot(shot));
+  ASSERT_EQ(shot.width, 800);
+  ASSERT_EQ(shot.height, 400);
+  EXPECT_GT(share_matching(shot, expected), 0.99);
+  const uint8_t* bar = shot.at(10, 200);
+  EXPECT_EQ(bar[0] + bar[1] + bar[2], 0);
+}
+
+TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
+  // The desktop's close button and a termination signal both arrive as a
+  // request to quit.
+  kill(probe, SIGTERM);
+  EXPECT_EQ(wait_exit(probe, 5000ms), 0);
+  probe = -1;
+}
+
+}  // namespace
