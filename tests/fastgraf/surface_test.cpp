@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -227,6 +228,43 @@ TEST_F(Surface, RetraceWaitsEndAtTheRetraceEdges) {
   const uint64_t now = pc::now_us();
   EXPECT_FALSE(pc::vga::in_retrace(now));
   EXPECT_TRUE(pc::vga::in_retrace(now - 1));
+}
+
+// Arguments far outside the screen, and a clip window larger than it, reach
+// only the 64 KB window of some bank: video memory holds nothing but the
+// colours drawn.
+TEST_F(Surface, ExtremeArgumentsOnlyWriteThroughTheWindow) {
+  fastgraf::SetClip(-32768, -32768, 32767, 32767);
+  fastgraf::Rect(-32768, -32768, 32767, 3, 0x11);
+  fastgraf::Rect(0, 0, 32767, 4, 0x11);
+  fastgraf::Rect(32000, 32000, 32767, 32767, 0x11);
+  fastgraf::Line(-32768, -32768, 32767, 32767, 0x22);
+  fastgraf::Line(32767, -32768, -32768, 32767, 0x22);
+  fastgraf::Line(-5, 0, -5, 32767, 0x22);
+  fastgraf::Line(-32768, 5, 32767, 5, 0x22);
+  fastgraf::PBitMap s = fastgraf::AllocateBitmap(255, 250);
+  std::memset(s->map, 0x03, 255 * 250);
+  fastgraf::PutShapeAdd(-100, 32700, 0x30, s);
+  fastgraf::PutShapeAdd(32700, -100, 0x30, s);
+  fastgraf::FreeBitmap(s);
+  size_t drawn = 0;
+  for (uint32_t a = 0; a < pc::vga::video_memory_size(); ++a) {
+    const uint8_t v = pc::vga::video_memory()[a];
+    ASSERT_TRUE(v == 0 || v == 0x11 || v == 0x22 || v == 0x33) << a << ": " << int(v);
+    drawn += v != 0;
+  }
+  EXPECT_GT(drawn, 0u);
+}
+
+TEST(SurfaceBeforeAMode, DisplayStartWithoutALineLength) {
+  fgtest::VesaEnv no_vesa(nullptr);
+  DriverPc m(Machine(Adapter::vesa));
+  ASSERT_TRUE(m.Start());
+  // No VESA mode has told its line length yet: nothing to set, no fault.
+  fastgraf::SetVStart(327680);
+  EXPECT_EQ(pc::vga::display_start(), 0u);
+  fastgraf::ClearScreen();  // no page yet: nothing to clear
+  EXPECT_EQ(fastgraf::curbank, fastgraf::no_bank);
 }
 
 std::vector<uint8_t> Page(unsigned page, unsigned banks) {
