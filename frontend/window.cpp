@@ -48,6 +48,10 @@ namespace {
 constexpr int initial_width = 960, initial_height = 720;
 constexpr int tone_hz = 800, tone_ms = 120;
 constexpr uint64_t event_interval_us = 4000;
+// A poll that finds nothing sleeps 1 ms; after a second without any input
+// it sleeps up to 10 ms (an event still wakes it at once), so that a program
+// idling in a polling loop costs next to nothing.
+constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
 
 void push(Keystroke k) { pc::keyboard::push(k.character, k.scan); }
 
@@ -229,6 +233,7 @@ void WindowHost::handle_events() {
   events_handled_us = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type != SDL_WINDOWEVENT) input_us = now;
     switch (e.type) {
       case SDL_QUIT: pc::exit_program(0);
       case SDL_WINDOWEVENT:
@@ -280,6 +285,10 @@ void WindowHost::frame_if_due() {
 // Wait::key comes with no end (`until_us` 0): it returns once a keystroke
 // is in the buffer.
 void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
+  const uint64_t started_us = now_us();
+  if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
+    until_us = std::max(until_us, std::min(started_us + idle_poll_us, std::max(next_frame_us, started_us)));
+  }
   for (;;) {
     handle_events();
     player.deliver_until(now_us());
@@ -287,6 +296,7 @@ void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
     if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return;
     const uint64_t now = now_us();
     if (kind != pc::Wait::key && now >= until_us) return;
+    if (kind == pc::Wait::poll && input_us > started_us) return;  // news for the poll
     uint64_t wake = std::max(next_frame_us, now + 1);
     if (kind != pc::Wait::key) wake = std::min(wake, until_us);
     if (const std::optional<uint64_t> at = player.next_at(); at && !player.held()) {

@@ -45,6 +45,7 @@ class WindowHost final : public pc::Host {
   uint64_t start_ticks = 0;
   uint64_t next_frame_us = 0;
   uint64_t events_handled_us = 0;
+  uint64_t input_us = 0;  // when input last came
 };
 
 }  // namespace frontend
