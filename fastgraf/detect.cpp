@@ -56,9 +56,14 @@ bool DetectCirrus() {
   chipset = 1;
   chipname = "Cirrus 54xx";
   switch ((ReadIndexed(seq_port, 0x0F) >> 3) & 3) {
-    case 1: videomemory = 512; break;
-    case 2: videomemory = 1024; break;
-    default: break;
+    case 1:
+      videomemory = 512;
+      break;
+    case 2:
+      videomemory = 1024;
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -69,12 +74,18 @@ bool DetectOak() {
   if (!TestIndexedBits(0x3DE, 0x0D, 0x38)) return false;
   chipset = 6;
   chipname = "Oak OTI037c";
-  if (TestIndexed(0x3DE, 0x11)) chipname = ReadIndexed(0x3DE, 0x0B) == 5 ? "Oak OTI-077" : "Oak OTI-067";
+  if (TestIndexed(0x3DE, 0x11))
+    chipname = ReadIndexed(0x3DE, 0x0B) == 5 ? "Oak OTI-077" : "Oak OTI-067";
   switch (ReadIndexed(0x3DE, 0x0D) >> 6) {
-    case 2: videomemory = 512; break;
+    case 2:
+      videomemory = 512;
+      break;
     case 1:
-    case 3: videomemory = 1024; break;
-    default: break;
+    case 3:
+      videomemory = 1024;
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -89,9 +100,14 @@ bool DetectS3() {
   chipset = 7;
   chipname = "S3 ";
   switch (ReadIndexed(crtcport, 0x30)) {
-    case 0x81: chipname += "86c911"; break;
-    case 0x82: chipname += "86c911A"; break;
-    default: break;
+    case 0x81:
+      chipname += "86c911";
+      break;
+    case 0x82:
+      chipname += "86c911A";
+      break;
+    default:
+      break;
   }
   videomemory = (ReadIndexed(crtcport, 0x41) & 0x10) ? 1024 : 512;
   return true;
@@ -109,14 +125,29 @@ bool DetectTrident() {
   PortOut(seq_port + 1, old);
   if ((readback & 0x0F) != 2) return false;
   switch (version) {
-    case 0x01: chipname = "Trident TR8800BR"; break;
-    case 0x02: chipname = "Trident TR8800CS"; break;
-    case 0x03: chipname = "Trident TR8900"; break;
-    case 0x13: chipname = "Trident TR8900C"; break;
-    case 0x23: chipname = "Trident TR9000"; break;
-    case 0x83: chipname = "Trident LX9200"; break;
-    case 0x93: chipname = "Trident LCD9100"; break;
-    default: break;
+    case 0x01:
+      chipname = "Trident TR8800BR";
+      break;
+    case 0x02:
+      chipname = "Trident TR8800CS";
+      break;
+    case 0x03:
+      chipname = "Trident TR8900";
+      break;
+    case 0x13:
+      chipname = "Trident TR8900C";
+      break;
+    case 0x23:
+      chipname = "Trident TR9000";
+      break;
+    case 0x83:
+      chipname = "Trident LX9200";
+      break;
+    case 0x93:
+      chipname = "Trident LCD9100";
+      break;
+    default:
+      break;
   }
   if ((version & 0x0F) == 2) chipset = 2;
   if ((version & 0x0F) == 3) chipset = 3;
@@ -145,10 +176,17 @@ bool DetectTseng() {
     chipname += "ET4000";
     switch (ReadIndexed(crtcport, 0x37) & 0x0B) {
       case 0x03:
-      case 0x09: videomemory = 256; break;
-      case 0x0A: videomemory = 512; break;
-      case 0x0B: videomemory = 1024; break;
-      default: break;
+      case 0x09:
+        videomemory = 256;
+        break;
+      case 0x0A:
+        videomemory = 512;
+        break;
+      case 0x0B:
+        videomemory = 1024;
+        break;
+      default:
+        break;
     }
   } else {
     chipset = 4;
@@ -196,9 +234,14 @@ bool DetectParadise() {
       WriteIndexed(seq_port, 0x06, old06);
     }
     switch (ReadIndexed(gc_port, 0x0B) >> 6) {
-      case 2: videomemory = 512; break;
-      case 3: videomemory = 1024; break;
-      default: break;
+      case 2:
+        videomemory = 512;
+        break;
+      case 3:
+        videomemory = 1024;
+        break;
+      default:
+        break;
     }
     WriteIndexed(crtcport, 0x29, old29);
   }
@@ -220,7 +263,8 @@ void DetectAdapter() {
   chipname = "unknown!";
   if (!pc::dos::getenv("VESA").empty()) {
     if (!DetectVesa()) {
-      pc::console::writeln_std("VESA is forced by environment variable but no VESA driver can be found!");
+      pc::console::writeln_std(
+          "VESA is forced by environment variable but no VESA driver can be found!");
       pc::exit_program(0);
     }
   } else if (!(DetectCirrus() || DetectOak() || DetectS3() || DetectTrident() || DetectTseng() ||

@@ -33,10 +33,10 @@ struct ModeRow {
 extern const ModeRow modetable[5];
 
 // Polygon window (extra.cpp).
-extern int16_t pfill_x, pfill_y;            // origin
+extern int16_t pfill_x, pfill_y;  // origin
 extern int16_t pfill_width, pfill_height;
 constexpr int pfill_lines = 768;
-extern uint32_t pfill_line[pfill_lines];     // line offsets, i x width
+extern uint32_t pfill_line[pfill_lines];  // line offsets, i x width
 
 // Register tests of the probes (detect.cpp).
 bool TestPortBits(uint16_t port, uint8_t mask);

@@ -25,7 +25,9 @@ const ModeRow modetable[5] = {
     {1023, 767, 8, 12, {0x105, 0x60, -1, 0x62, -1, 0x38, 0x59, 0x105, 0x60, -1}},
 };
 
-bool VesaModeInfo(uint16_t number, uint8_t* buffer256) { return VesaCallModeInfo(number, buffer256); }
+bool VesaModeInfo(uint16_t number, uint8_t* buffer256) {
+  return VesaCallModeInfo(number, buffer256);
+}
 
 bool VesaSetMode(uint16_t number) { return VesaCallSetMode(number); }
 

@@ -35,7 +35,8 @@ struct Spot {
 // Pixel (x, y) of the active page, its bank selected. x and y count as
 // unsigned 16-bit numbers, the address as 32 bits.
 inline Spot SpotAt(int16_t x, int16_t y) {
-  const uint32_t a = uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;
+  const uint32_t a =
+      uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;
   Spot s{uint16_t(a >> 16), int32_t(a & 0xFFFF), nullptr};
   s.Select();
   return s;
@@ -88,9 +89,9 @@ inline void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 // The visible part of a bitmap placed at (x, y) under the clip window.
 struct ShapeClip {
-  int16_t x, y;       // first screen pixel drawn
+  int16_t x, y;  // first screen pixel drawn
   int32_t skipx, skipy;
-  int32_t w, r;       // visible columns and rows; nothing when either <= 0
+  int32_t w, r;  // visible columns and rows; nothing when either <= 0
   bool visible() const { return w > 0 && r > 0; }
 };
 ShapeClip ClipShape(int16_t x, int16_t y, uint16_t b, uint16_t h);

@@ -63,22 +63,31 @@ void SetBank(uint16_t bank) {
       break;
     }
     case 1:
-    case 8: WriteIndexed(gc_port, 0x09, uint8_t(b * 16)); break;
+    case 8:
+      WriteIndexed(gc_port, 0x09, uint8_t(b * 16));
+      break;
     case 2:
     case 3:
       WriteIndexed(seq_port, 0x0B, 0);
       ReadIndexed(seq_port, 0x0B);
       ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
-    case 4: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
-    case 5: PortOut(0x3CD, uint8_t(b * 17)); break;
-    case 6: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
+    case 4:
+      PortOut(0x3CD, uint8_t(b * 9 + 0x40));
+      break;
+    case 5:
+      PortOut(0x3CD, uint8_t(b * 17));
+      break;
+    case 6:
+      WriteIndexed(0x3DE, 0x11, uint8_t(b * 17));
+      break;
     case 7:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
       ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
       break;
-    default: break;  // no supported chip: no bank registers
+    default:
+      break;  // no supported chip: no bank registers
   }
 }
 
@@ -106,21 +115,32 @@ void SetVStart(uint32_t address) {
   WriteIndexed(crtcport, 0x0C, uint8_t(address >> 10));
   const uint8_t h = uint8_t((address >> 18) & 0x0F);
   switch (bankkind) {
-    case 1: ModifyIndexed(crtcport, 0x1B, 0x05, uint8_t((h & 1) | (h & 2) << 1)); break;
-    case 2: ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5)); break;
+    case 1:
+      ModifyIndexed(crtcport, 0x1B, 0x05, uint8_t((h & 1) | (h & 2) << 1));
+      break;
+    case 2:
+      ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5));
+      break;
     case 3:
       ModifyIndexed(crtcport, 0x1E, 0xA0, uint8_t(0x80 | (h & 1) << 5));
       WriteIndexed(seq_port, 0x0B, 0);
       ModifyIndexed(seq_port, 0x0E, 0x01, uint8_t((h >> 1) & 1));
       break;
-    case 4: ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1)); break;
-    case 5: ModifyIndexed(crtcport, 0x33, 0x03, h); break;
+    case 4:
+      ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1));
+      break;
+    case 5:
+      ModifyIndexed(crtcport, 0x33, 0x03, h);
+      break;
     case 7:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x30, uint8_t(h << 4));
       break;
-    case 8: ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3)); break;
-    default: break;  // Oak: no high start bits
+    case 8:
+      ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3));
+      break;
+    default:
+      break;  // Oak: no high start bits
   }
 }
 
@@ -156,7 +176,8 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   }
   if (y1 == y2) {
     Spot s = SpotAt(x1, y1);
-    DoRow(s, int32_t(x2) - x1 + 1, [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
+    DoRow(s, int32_t(x2) - x1 + 1,
+          [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
     return;
   }
   const int32_t dx = int32_t(x2) - x1;

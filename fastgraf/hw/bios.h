@@ -9,16 +9,16 @@ namespace fastgraf {
 // Interrupt 10h, AH = 0.
 void BiosSetMode(uint8_t mode);
 // VESA calls; each is true when the BIOS answers AX = 004Fh.
-bool VesaInfo(uint8_t* buffer256);                                // 4F00h
-bool VesaCallModeInfo(uint16_t number, uint8_t* buffer256);       // 4F01h
-bool VesaCallSetMode(uint16_t number);                            // 4F02h
+bool VesaInfo(uint8_t* buffer256);                                      // 4F00h
+bool VesaCallModeInfo(uint16_t number, uint8_t* buffer256);             // 4F01h
+bool VesaCallSetMode(uint16_t number);                                  // 4F02h
 void VesaWindow(uint32_t winfunc, uint16_t window, uint16_t position);  // 4F05h at winfunc
-bool VesaDisplayStart(uint16_t first_pixel, uint16_t first_line);  // 4F07h
+bool VesaDisplayStart(uint16_t first_pixel, uint16_t first_line);       // 4F07h
 
 // Fields of the 4F01h mode information block.
-constexpr int vesa_granularity_at = 4;   // window granularity in KB (word)
-constexpr int vesa_winfunc_at = 12;      // window function, offset then segment
-constexpr int vesa_bytesperline_at = 16; // bytes per scan line (word)
+constexpr int vesa_granularity_at = 4;    // window granularity in KB (word)
+constexpr int vesa_winfunc_at = 12;       // window function, offset then segment
+constexpr int vesa_bytesperline_at = 16;  // bytes per scan line (word)
 
 uint16_t InfoWord(const uint8_t* buffer, int at);
 uint32_t InfoFarPointer(const uint8_t* buffer, int at);  // segment:offset as one number

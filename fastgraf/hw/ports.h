@@ -6,10 +6,10 @@
 
 namespace fastgraf {
 
-constexpr uint16_t seq_port = 0x3C4;      // sequencer index; data at 3C5h
-constexpr uint16_t gc_port = 0x3CE;       // graphics controller index; data at 3CFh
+constexpr uint16_t seq_port = 0x3C4;  // sequencer index; data at 3C5h
+constexpr uint16_t gc_port = 0x3CE;   // graphics controller index; data at 3CFh
 constexpr uint16_t misc_read_port = 0x3CC;
-constexpr uint16_t status_port = 0x3DA;   // bit 3: vertical retrace
+constexpr uint16_t status_port = 0x3DA;  // bit 3: vertical retrace
 constexpr uint16_t dac_read_index = 0x3C7;
 constexpr uint16_t dac_write_index = 0x3C8;
 constexpr uint16_t dac_data = 0x3C9;

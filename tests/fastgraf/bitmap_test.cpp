@@ -68,7 +68,11 @@ TEST(Bitmaps, DecodesRunsAndRejectsBrokenStreams) {
   for (int i = 0; i < 64000; ++i) full[i] = 0x11;
   full[64000] = 0x22;
   const DecodeCase cases[] = {
-      {"single pixels and runs", 1, 8, {0x03, 0x85, 0x07, 0x80, 0xC8}, Bytes{3, 7, 7, 7, 7, 7, 7, 200}},
+      {"single pixels and runs",
+       1,
+       8,
+       {0x03, 0x85, 0x07, 0x80, 0xC8},
+       Bytes{3, 7, 7, 7, 7, 7, 7, 200}},
       {"run of zeros", 2, 2, {0x81, 0x00, 0x05, 0x00}, Bytes{0, 0, 5, 0}},
       {"empty bitmap", 0, 0, {}, Bytes{}},
       {"longest run", 16, 8, {0xFF, 0x90}, Bytes(128, 0x90)},
@@ -133,7 +137,8 @@ TEST_F(Files, BtmFileOfRecordsGivesEachBitmapThenNull) {
   for (int k = 1; k <= 27; ++k) {
     const uint16_t b = uint16_t(2 * k - 1), h = uint16_t(k);
     Bytes p(uint32_t(b) * h);
-    for (uint32_t i = 0; i < p.size(); ++i) p[i] = uint8_t((i / 3) % 5 == 0 ? 0 : 120 + (i * k) % 40);
+    for (uint32_t i = 0; i < p.size(); ++i)
+      p[i] = uint8_t((i / 3) % 5 == 0 ? 0 : 120 + (i * k) % 40);
     pictures.push_back(p);
     file += Record(Coded(b, h, Encode(p)));
   }
@@ -159,20 +164,21 @@ TEST_F(Files, BrokenRecordsGiveNullAndTheNextRecordStillLoads) {
   const Bytes good = Coded(2, 2, {0x81, 0x00, 0x05, 0x00});
   std::string file;
   file += Record(good);
-  file += Record({0x01, 0x00}, 2);                // length word below 4
+  file += Record({0x01, 0x00}, 2);  // length word below 4
   file += Record(good);
-  file += Record(Coded(2, 2, {0x84, 0x07}));       // run past the last pixel
+  file += Record(Coded(2, 2, {0x84, 0x07}));  // run past the last pixel
   file += Record(good);
   file += Record(Coded(253, 253, {0xFF, 0x01}));  // too many pixels
   file += Record(good);
-  file += Record({}, 0);                          // nothing at all
-  file += Record(Coded(2, 2, {0x81, 0x00}));       // stream ends early
+  file += Record({}, 0);                      // nothing at all
+  file += Record(Coded(2, 2, {0x81, 0x00}));  // stream ends early
   file += Record(good);
-  file += Record(good, 40);                       // promises more than the file holds
+  file += Record(good, 40);  // promises more than the file holds
   dir.write("BROKEN.BTM", file);
   pc::dos::File f;
   ASSERT_TRUE(fastgraf::OpenBTM(f, Name("BROKEN")));
-  const bool expect_bitmap[] = {true, false, true, false, true, false, true, false, false, true, false, false};
+  const bool expect_bitmap[] = {true, false, true,  false, true,  false,
+                                true, false, false, true,  false, false};
   for (size_t i = 0; i < std::size(expect_bitmap); ++i) {
     SCOPED_TRACE(i);
     fastgraf::PBitMap bm = fastgraf::LoadBitmapBTM(f);

@@ -167,7 +167,8 @@ TEST(Detection, VesaForcedByTheEnvironment) {
     if (c.status >= 0) {
       EXPECT_FALSE(started);
       EXPECT_EQ(m.exit_status, c.status);
-      const std::string line = "VESA is forced by environment variable but no VESA driver can be found!";
+      const std::string line =
+          "VESA is forced by environment variable but no VESA driver can be found!";
       EXPECT_EQ(m.pc.host.out, line + "\n");
       EXPECT_NE(pc::testing::screen_row(1).find(line), std::string::npos);
       continue;

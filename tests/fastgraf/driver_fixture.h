@@ -21,13 +21,13 @@
 namespace fgtest {
 
 constexpr pc::Adapter all_adapters[] = {
-    pc::Adapter::et4000,        pc::Adapter::et3000,       pc::Adapter::cirrus,
+    pc::Adapter::et4000,        pc::Adapter::et3000,        pc::Adapter::cirrus,
     pc::Adapter::trident8800br, pc::Adapter::trident8800cs, pc::Adapter::trident8900,
-    pc::Adapter::trident8900c,  pc::Adapter::trident9000,  pc::Adapter::oak037c,
-    pc::Adapter::oak067,        pc::Adapter::oak077,       pc::Adapter::s3,
-    pc::Adapter::s3_911,        pc::Adapter::s3_911a,      pc::Adapter::pvga1a,
-    pc::Adapter::wd90c00,       pc::Adapter::wd90c10,      pc::Adapter::wd90c11,
-    pc::Adapter::wd90c2x,       pc::Adapter::wd90c30,      pc::Adapter::wd90c31,
+    pc::Adapter::trident8900c,  pc::Adapter::trident9000,   pc::Adapter::oak037c,
+    pc::Adapter::oak067,        pc::Adapter::oak077,        pc::Adapter::s3,
+    pc::Adapter::s3_911,        pc::Adapter::s3_911a,       pc::Adapter::pvga1a,
+    pc::Adapter::wd90c00,       pc::Adapter::wd90c10,       pc::Adapter::wd90c11,
+    pc::Adapter::wd90c2x,       pc::Adapter::wd90c30,       pc::Adapter::wd90c31,
     pc::Adapter::vesa,          pc::Adapter::vga,
 };
 constexpr uint16_t all_memory_kb[] = {256, 512, 768, 1024};
@@ -70,7 +70,8 @@ inline uint8_t Vram(uint32_t address) {
 
 // Pixel (x, y) of page `page` in the current mode.
 inline uint8_t PagePixel(unsigned page, int x, int y) {
-  return Vram(page * fastgraf::pagebanks * 65536u + uint32_t(y) * fastgraf::bytesperline + uint32_t(x));
+  return Vram(page * fastgraf::pagebanks * 65536u + uint32_t(y) * fastgraf::bytesperline +
+              uint32_t(x));
 }
 
 // Sets (or clears) the variable that forces VESA, for the length of a case.

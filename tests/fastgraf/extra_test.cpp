@@ -57,8 +57,8 @@ void ExpectPlaced(int16_t x, int16_t y, fastgraf::PBitMap bm, Draw draw) {
     for (int sx = 0; sx < 640; ++sx) {
       int want = -1;
       const int bx = sx - x, by = sy - y;
-      if (sx >= fastgraf::left && sx <= fastgraf::right && sy >= fastgraf::up && sy <= fastgraf::down &&
-          bx >= 0 && bx < bm->b && by >= 0 && by < bm->h) {
+      if (sx >= fastgraf::left && sx <= fastgraf::right && sy >= fastgraf::up &&
+          sy <= fastgraf::down && bx >= 0 && bx < bm->b && by >= 0 && by < bm->h) {
         const uint32_t k = uint32_t(by) * bm->b + uint32_t(bx);
         want = draw(bm->map[k], k);
       }
@@ -72,8 +72,8 @@ struct Placement {
   int16_t cl, cu, cr, cd;  // clip window
 };
 const Placement placements[] = {
-    {40, 50, 0, 0, 639, 479},   {245, 99, 0, 0, 639, 479},  {-5, -7, 0, 0, 639, 479},
-    {620, 470, 0, 0, 639, 479}, {30, 40, 35, 45, 50, 52},   {200, 200, 0, 0, 100, 100},
+    {40, 50, 0, 0, 639, 479},   {245, 99, 0, 0, 639, 479},   {-5, -7, 0, 0, 639, 479},
+    {620, 470, 0, 0, 639, 479}, {30, 40, 35, 45, 50, 52},    {200, 200, 0, 0, 100, 100},
     {500, 200, 0, 0, 639, 479}, {100, 95, 101, 96, 101, 96},
 };
 

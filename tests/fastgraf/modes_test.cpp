@@ -161,7 +161,8 @@ TEST(Modes, VesaGranularityPlacesBanks) {
   fgtest::VesaEnv no_vesa(nullptr);
   const struct {
     uint16_t gran_kb, shift, bank3_position;
-  } cases[] = {{1, 0, 192}, {2, 1, 96}, {4, 2, 48}, {8, 3, 24}, {16, 4, 12}, {32, 5, 6}, {64, 6, 3}};
+  } cases[] = {{1, 0, 192}, {2, 1, 96}, {4, 2, 48}, {8, 3, 24},
+               {16, 4, 12}, {32, 5, 6}, {64, 6, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gran_kb);
     DriverPc m(Machine(Adapter::vesa, 1024, c.gran_kb));

@@ -78,15 +78,16 @@ TEST_F(Surface, LinesAsTheirPixelsAcrossBanks) {
   const struct {
     int16_t x1, y1, x2, y2;
   } lines[] = {
-      {10, 10, 10, 10},   {0, 0, 5, 0},      {5, 0, 0, 0},       {0, 0, 4, 2},
-      {0, 0, 7, 7},       {7, 0, 0, 7},      {0, 120, 300, 80},  {300, 80, 0, 120},
-      {5, 60, 40, 200},   {40, 200, 5, 60},  {600, 150, 20, 90}, {100, 50, 100, 300},
+      {10, 10, 10, 10},    {0, 0, 5, 0},     {5, 0, 0, 0},       {0, 0, 4, 2},
+      {0, 0, 7, 7},        {7, 0, 0, 7},     {0, 120, 300, 80},  {300, 80, 0, 120},
+      {5, 60, 40, 200},    {40, 200, 5, 60}, {600, 150, 20, 90}, {100, 50, 100, 300},
       {100, 300, 100, 50}, {639, 0, 0, 479}, {0, 101, 639, 104}, {320, 479, 321, 0},
   };
   for (unsigned page : {0u, 1u}) {
     for (const auto& l : lines) {
-      SCOPED_TRACE(std::to_string(l.x1) + "," + std::to_string(l.y1) + " - " + std::to_string(l.x2) +
-                   "," + std::to_string(l.y2) + " page " + std::to_string(page));
+      SCOPED_TRACE(std::to_string(l.x1) + "," + std::to_string(l.y1) + " - " +
+                   std::to_string(l.x2) + "," + std::to_string(l.y2) + " page " +
+                   std::to_string(page));
       fastgraf::SetActivePage(uint8_t(page));
       fastgraf::ClearScreen();
       fastgraf::Line(l.x1, l.y1, l.x2, l.y2, 0x107);  // low 8 bits: 7
@@ -115,15 +116,15 @@ struct RectCase {
 
 TEST_F(Surface, RectClippedToTheClipWindow) {
   const RectCase cases[] = {
-      {50, 30, 50, 10, 50, 99, 30, 39},      // x + w = right: exactly w columns
-      {50, 30, 60, 10, 50, 100, 30, 39},     // past right: ends at right
-      {0, 0, 20, 30, 10, 19, 20, 29},        // left and top cut
-      {95, 85, 20, 20, 95, 100, 85, 90},     // right and bottom cut
+      {50, 30, 50, 10, 50, 99, 30, 39},   // x + w = right: exactly w columns
+      {50, 30, 60, 10, 50, 100, 30, 39},  // past right: ends at right
+      {0, 0, 20, 30, 10, 19, 20, 29},     // left and top cut
+      {95, 85, 20, 20, 95, 100, 85, 90},  // right and bottom cut
       {-100, -100, 32767, 32767, 10, 100, 20, 90},
       {10, 20, 1, 1, 10, 10, 20, 20},
-      {101, 30, 5, 5, 1, 0, 0, 0},           // right of the window
-      {0, 0, 10, 20, 1, 0, 0, 0},            // ends just before left and up
-      {50, 91, 5, 5, 1, 0, 0, 0},            // below
+      {101, 30, 5, 5, 1, 0, 0, 0},  // right of the window
+      {0, 0, 10, 20, 1, 0, 0, 0},   // ends just before left and up
+      {50, 91, 5, 5, 1, 0, 0, 0},   // below
       {50, 30, 0, 10, 1, 0, 0, 0},
       {50, 30, -5, 10, 1, 0, 0, 0},
       {50, 30, 5, -1, 1, 0, 0, 0},
@@ -153,8 +154,8 @@ TEST_F(Surface, PutShapeAddClipsAddsAndKeepsTransparentPixels) {
   const struct {
     int16_t x, y;
     uint16_t b, h;
-  } cases[] = {{30, 30, 9, 7}, {5, 15, 9, 7}, {96, 86, 9, 7}, {2, 2, 9, 7}, {101, 30, 9, 7},
-               {-9, 25, 9, 7}, {250, 100, 20, 6}, {20, 18, 81, 75}};
+  } cases[] = {{30, 30, 9, 7},  {5, 15, 9, 7},  {96, 86, 9, 7},    {2, 2, 9, 7},
+               {101, 30, 9, 7}, {-9, 25, 9, 7}, {250, 100, 20, 6}, {20, 18, 81, 75}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     fastgraf::SetClip(0, 0, 639, 479);
@@ -167,8 +168,8 @@ TEST_F(Surface, PutShapeAddClipsAddsAndKeepsTransparentPixels) {
       for (int x = 0; x < 640; ++x) {
         uint8_t want = 9;
         const int sx = x - c.x, sy = y - c.y;
-        if (x >= fastgraf::left && x <= fastgraf::right && y >= fastgraf::up && y <= fastgraf::down &&
-            sx >= 0 && sx < c.b && sy >= 0 && sy < c.h) {
+        if (x >= fastgraf::left && x <= fastgraf::right && y >= fastgraf::up &&
+            y <= fastgraf::down && sx >= 0 && sx < c.b && sy >= 0 && sy < c.h) {
           const uint8_t p = s->map[sy * c.b + sx];
           if (p) want = uint8_t(p + 200);
         }
@@ -282,9 +283,11 @@ void DrawScene() {
   }
   fastgraf::Line(w / 2, 0, w / 2, int16_t(h - 1), 60);
   fastgraf::SetClip(20, 30, int16_t(w - 21), int16_t(h - 31));
-  for (int16_t i = 0; i < 12; ++i) fastgraf::Rect(int16_t(i * 61 - 40), int16_t(i * 47), 130, 23, uint16_t(70 + i));
+  for (int16_t i = 0; i < 12; ++i)
+    fastgraf::Rect(int16_t(i * 61 - 40), int16_t(i * 47), 130, 23, uint16_t(70 + i));
   fastgraf::PBitMap s = MakeSprite(33, 29);
-  for (int16_t i = 0; i < 20; ++i) fastgraf::PutShapeAdd(int16_t(i * 41 - 10), int16_t(i * 31 - 5), uint16_t(i * 11), s);
+  for (int16_t i = 0; i < 20; ++i)
+    fastgraf::PutShapeAdd(int16_t(i * 41 - 10), int16_t(i * 31 - 5), uint16_t(i * 11), s);
   fastgraf::PutBitmap(200, 95, s);
   fastgraf::PutShape(400, 180, s);
   fastgraf::FreeBitmap(s);
