@@ -45,8 +45,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   for (const char* name : {"KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER", "SDL_VIDEODRIVER"}) unsetenv(name);
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (o >= 0) dup2(o, 1);
@@ -104,14 +104,18 @@ class WindowTest : public ::testing::Test {
     // count them as the probe's leaks.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    probe = spawn({probe_path}, {{"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"ASAN_OPTIONS", asan_options}},
-                  out, dir.path + "/err.txt");
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"ASAN_OPTIONS", asan_options}};
+    for (const auto& e : more_environment()) env.push_back(e);
+    probe = spawn({probe_path}, env, out, dir.path + "/err.txt");
     ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms)) << errors();
     window = x("xdotool search --sync --name '^Kaloskop$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
     ASSERT_FALSE(window.empty());
     x("xdotool windowfocus --sync " + window);
   }
+  virtual std::vector<std::pair<std::string, std::string>> more_environment() { return {}; }
+
   void TearDown() override {
     if (probe > 0) {
       kill(probe, SIGKILL);
@@ -260,6 +264,28 @@ TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
   kill(probe, SIGTERM);
   EXPECT_EQ(wait_exit(probe, 5000ms), 0);
   probe = -1;
+}
+
+// With the window a script plays in real time, beside the user's input.
+class WindowScriptTest : public WindowTest {
+ protected:
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"KALOSKOP_SCRIPT", dir.write("demo.txt", "wait 300\ntype ab\nkey f2\nwait 100\nshot demo\n")},
+            {"KALOSKOP_SHOTS", dir.path + "/shots"}};
+  }
+};
+
+TEST_F(WindowScriptTest, AScriptPlaysInRealTimeBesideTheUser) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(output_has("key 97\nkey 98\nkey 0 60\n")) << output();
+  x("xdotool type z");
+  ASSERT_TRUE(output_has("key 122\n")) << output();
+  EXPECT_TRUE(wait_for([&] { return testsupport::file_exists(dir.path + "/shots/demo.png"); }, 5000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  testsupport::Image image;
+  ASSERT_TRUE(testsupport::read_png(dir.path + "/shots/demo.png", image));
+  EXPECT_EQ(image.width, 640);
+  EXPECT_TRUE(testsupport::file_exists(dir.path + "/shots/demo.txt"));
 }
 
 }  // namespace
