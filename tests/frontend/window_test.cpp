@@ -2,6 +2,7 @@
 // the PC, and the window shows what the scan-out made, at 4:3.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,20 +72,38 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Starts a virtual X server; it picks a free display itself and tells
+  // its number through a pipe, so parallel tests never share one.
   static void SetUpTestSuite() {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
-    for (int n = 40 + getpid() % 50; n < 140; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      display = ":" + std::to_string(n);
-      xvfb = spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null", "/dev/null");
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (wait_for([&] { return std::filesystem::exists(socket); }, 5000ms)) return;
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-      xvfb = -1;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::fflush(nullptr);
+    xvfb = fork();
+    if (xvfb == 0) {
+      close(fds[0]);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      TearDownTestSuite();
+      return;
+    }
+    display = ":" + number;
   }
   static void TearDownTestSuite() {
     if (xvfb > 0) {
@@ -92,11 +111,12 @@ class WindowTest : public ::testing::Test {
       waitpid(xvfb, nullptr, 0);
       xvfb = -1;
     }
+    display.clear();
   }
 
   void SetUp() override {
     if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_GT(xvfb, 0) << "the virtual X server did not start";
+    ASSERT_FALSE(display.empty()) << "the virtual X server did not start";
     ASSERT_TRUE(std::filesystem::exists(probe_path)) << probe_path;
     out = dir.path + "/out.txt";
     // The display and message-bus client libraries under SDL keep a few
