@@ -99,7 +99,8 @@ void SetBank(uint16_t bank) {
 //                sequencer 0Eh bit 0 := h bit 1
 //   4 ET3000     CRTC 23h bit 1 := h bit 0
 //   5 ET4000     CRTC 33h bits 0-1 := h
-//   6 Oak        none
+//   6 Oak        3DEh index 14h bits 0-3 := h (without it a page past
+//                256 KB could never be shown)
 //   7 S3         CRTC 38h := 48h, CRTC 31h bits 4-5 := h
 //   8 Paradise   graphics 0Dh bits 3-4 := h
 // VESA sets it by line and pixel through the BIOS.
@@ -139,8 +140,11 @@ void SetVStart(uint32_t address) {
     case 8:
       ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3));
       break;
+    case 6:
+      ModifyIndexed(0x3DE, 0x14, 0x0F, h);
+      break;
     default:
-      break;  // Oak: no high start bits
+      break;
   }
 }
 

@@ -330,8 +330,6 @@ TEST(SameDrawing, GivesTheSameVideoMemoryOnEveryAdapter) {
   }
 }
 
-// Oak chips have no display start bits above bit 17: their start wraps at
-// 256 KB.
 TEST(SameDrawing, VisualPageSetsTheDisplayStart) {
   fgtest::VesaEnv no_vesa(nullptr);
   for (Adapter a : fgtest::all_adapters) {
@@ -341,10 +339,9 @@ TEST(SameDrawing, VisualPageSetsTheDisplayStart) {
       DriverPc m(Machine(a));
       ASSERT_TRUE(m.Start());
       if (!fastgraf::InitGraph(mode)) continue;
-      const uint32_t reach = fastgraf::chipset == 6 ? 0x40000 : 0x400000;
       for (int page = fastgraf::numpages - 1; page >= 0; --page) {
         fastgraf::SetVisualPage(uint8_t(page));
-        EXPECT_EQ(pc::vga::display_start(), uint32_t(page) * fastgraf::pagebanks * 65536u % reach);
+        EXPECT_EQ(pc::vga::display_start(), uint32_t(page) * fastgraf::pagebanks * 65536u);
       }
       fastgraf::SetVStart(4 * 16);
       EXPECT_EQ(pc::vga::display_start(), 64u);

@@ -219,7 +219,6 @@ TEST(VgaChips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
 // A display start each chip can express: bits 18 and up only where it has them.
 uint32_t start_for(int kind) {
   switch (kind) {
-    case 6: return 0x3FFFC;          // no high bits
     case 2:
     case 4: return 0x40000 + 0x1F4;  // one high bit
     default: return 0xC0000 + 0x504; // two high bits

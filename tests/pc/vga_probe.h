@@ -276,6 +276,7 @@ inline void set_vstart(int kind, uint32_t address) {
       write_indexed(crtc, 0x38, 0x48);
       modify_indexed(crtc, 0x31, 0x30, uint8_t((h & 3) << 4));
       break;
+    case 6: modify_indexed(0x3DE, 0x14, 0x0F, h); break;
     case 8: modify_indexed(0x3CE, 0x0D, 0x18, uint8_t((h & 3) << 3)); break;
     default: break;
   }

@@ -6,7 +6,8 @@
 //   512 KB, 01b or 11b 1024 KB, 00b 256 KB.
 // 11h segment: OTI-067/077 bits 0-3 read bank, bits 4-7 write bank, 64 KB
 //   each; the OTI-037C has one bank for both, in bits 0-3 (bits 4-7 read 0).
-// The display start has no bits above 17.
+// 14h start overflow: bits 0-3 are display start bits 18-21, so a page
+//   past 256 KB (page 1 of 640x400 and up) can be shown.
 #include "pc/vga/chips/chip.h"
 
 namespace pc::vga {
@@ -32,6 +33,7 @@ class Oak final : public Chip {
       case 0x0B: return revision;
       case 0x0D: return uint8_t(memory_bits | configuration);
       case 0x11: return segment;
+      case 0x14: return start_overflow;
       default: return 0xFF;
     }
   }
@@ -44,14 +46,20 @@ class Oak final : public Chip {
     if (port != 0x3DF) return false;
     if (index == 0x0D) configuration = value & 0x3F;
     if (index == 0x11) segment = single_bank ? value & 0x0F : value;
+    if (index == 0x14) start_overflow = value & 0x0F;
     return true;
   }
 
-  void mode_set() override { segment = 0; }
+  void mode_set() override {
+    segment = 0;
+    start_overflow = 0;
+  }
 
   uint32_t bank_offset() const override {
     return uint32_t(single_bank ? segment & 0x0F : segment >> 4) << 16;
   }
+
+  uint32_t start_high() const override { return uint32_t(start_overflow) << 18; }
 
   std::span<const BiosMode> bios_modes() const override {
     static constexpr BiosMode modes[] = {{0x53, 640, 480}, {0x54, 800, 600}, {0x59, 1024, 768}};
@@ -65,6 +73,7 @@ class Oak final : public Chip {
   uint8_t index = 0;
   uint8_t configuration = 0;
   uint8_t segment = 0;
+  uint8_t start_overflow = 0;
 };
 
 }  // namespace
