@@ -99,6 +99,14 @@ void lies_grafik() {
   // The file holds the largest ball first.
   for (int k = maxblob; k >= 1; --k) blob[k] = fastgraf::LoadBitmapBTM(f);
   fastgraf::CloseBTM(f);
+  // A damaged sprite file would leave atoms without balls: say so and stop,
+  // as for a missing file.
+  for (int k = 1; k <= maxblob; ++k) {
+    if (blob[k] == nullptr) {
+      con::writeln_std("Error: KALOSKOP.BTM damaged!");
+      pc::exit_program(0);
+    }
+  }
   fastgraf::LoadPalette(palette, "kaloskop");
 }
 

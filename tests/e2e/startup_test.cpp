@@ -156,6 +156,20 @@ TEST(Startup, EveryMissingDataFileGetsItsLine) {
   EXPECT_EQ(lines_of(doc.out).back(), "Error: KALOSKOP.DOC not found!");
 }
 
+// A sprite file that opens but breaks its format ends the start-up with a
+// line of its own instead of a view without balls.
+TEST(Startup, DamagedSpriteFileEndsWithItsLine) {
+  for (const std::string& content : {std::string(""), std::string("\x09\x00\x02\x00", 4),
+                                    std::string(300, '\x7f')}) {
+    RunOptions o;
+    o.script = to_menu_and_quit;
+    o.files["KALOSKOP.BTM"] = content;
+    const RunResult r = testsupport::run_kaloskop(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_of(r.out).back(), "Error: KALOSKOP.BTM damaged!");
+  }
+}
+
 // With no configuration file the probe picks the best mode with two pages;
 // with none among 640x400 and 640x480 the program ends with the error line.
 TEST(Startup, ResolutionProbePerAdapterAndMemory) {
