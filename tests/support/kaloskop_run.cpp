@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -121,11 +123,18 @@ RunResult run_kaloskop(const RunOptions& options) {
   result.shots = root + "/shots";
   std::error_code ec;
   fs::create_directories(result.shots, ec);
-  fs::copy(KALOSKOP_HOME_DIR, result.home, fs::copy_options::recursive, ec);
-  if (ec) fs::create_directories(result.home, ec);
+  fs::create_directories(result.home, ec);
+  for (const fs::directory_entry& entry : fs::directory_iterator(KALOSKOP_HOME_DIR, ec)) {
+    if (entry.path().filename() == "kaloskop") continue;
+    fs::copy(entry.path(), fs::path(result.home) / entry.path().filename(),
+             fs::copy_options::recursive, ec);
+  }
   // The program's home is where the binary lies, so it runs from the copy.
+  // A hard link holds no open file that another thread's fork could inherit
+  // (which would make the exec fail as "text file busy").
   const std::string binary = result.home + "/kaloskop";
-  fs::copy_file(KALOSKOP_BINARY, binary, fs::copy_options::overwrite_existing, ec);
+  fs::create_hard_link(KALOSKOP_BINARY, binary, ec);
+  if (ec) fs::copy_file(KALOSKOP_BINARY, binary, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     result.err = std::string("cannot copy ") + KALOSKOP_BINARY + ": " + ec.message();
     return result;
@@ -159,7 +168,14 @@ RunResult run_kaloskop(const RunOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(binary.c_str(), argv, envp.data());
+    // A copied binary may still be open for writing in a sibling child for a
+    // moment; such an exec fails with ETXTBSY and succeeds a little later.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      execve(binary.c_str(), argv, envp.data());
+      if (errno != ETXTBSY) break;
+      const timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
     _exit(127);
   }
   result.status = wait_with_timeout(pid, options.timeout_s);
