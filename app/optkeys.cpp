@@ -78,6 +78,17 @@ void read_docfile(tfilelist& list) {
   show_options();
 }
 
+// Bonds and atoms: a key switches its own drawing on, or off while the
+// other one is switched on, so the picture never goes empty.
+void switch_drawn(bool& own, bool& other) {
+  if (!own) {
+    own = true;
+  } else {
+    own = false;
+    other = true;
+  }
+}
+
 }  // namespace
 
 void option_keys(tfilelist& list) {
@@ -109,22 +120,12 @@ void option_keys(tfilelist& list) {
       taste = key_done;
       break;
     case 'b':
-      if (!option.bonds) {
-        option.bonds = true;
-      } else {
-        option.bonds = false;
-        option.atoms = true;
-      }
+      switch_drawn(option.bonds, option.atoms);
       show_options();
       taste = key_neutral;
       break;
     case 'a':
-      if (!option.atoms) {
-        option.atoms = true;
-      } else {
-        option.atoms = false;
-        option.bonds = true;
-      }
+      switch_drawn(option.atoms, option.bonds);
       show_options();
       taste = key_neutral;
       break;

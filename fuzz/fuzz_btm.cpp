@@ -2,35 +2,21 @@
 // the run-length decoder as one record, on a PC booted once.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "fastgraf/fastgraf.h"
 #include "pc/dos/files.h"
-#include "pc/machine.h"
-#include "pc/testing/test_host.h"
-
-namespace {
-
-pc::testing::TestHost* host;
-pc::testing::TempDir* dir;
-
-}  // namespace
+#include "fuzz/fuzz_pc.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  host = new pc::testing::TestHost;
-  dir = new pc::testing::TempDir;
-  pc::boot(pc::Settings{}, *host);
+  fuzzpc::boot_once();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(dir->path + "/FUZZ.BTM", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  fuzzpc::put_file("FUZZ.BTM", data, size);
   pc::dos::File f;
-  if (!fastgraf::OpenBTM(f, dir->dos() + "\\fuzz")) __builtin_trap();
+  if (!fastgraf::OpenBTM(f, fuzzpc::folder->dos() + "\\fuzz")) __builtin_trap();
   // Every call takes at least the length word, so the loop ends.
   while (fastgraf::PBitMap bm = fastgraf::LoadBitmapBTM(f)) {
     volatile uint8_t last = uint32_t(bm->b) * bm->h ? bm->map[uint32_t(bm->b) * bm->h - 1] : 0;

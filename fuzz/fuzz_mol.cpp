@@ -1,45 +1,15 @@
 // Feeds arbitrary files to the "*.mol" reader on a PC booted once.
-#include <cstddef>
-#include <cstdint>
-#include <fstream>
-#include <string>
-
-#include "molecule/model.h"
+#include "fuzz/fuzz_pc.h"
 #include "molecule/readers.h"
-#include "pc/dos/dirsearch.h"
-#include "pc/machine.h"
-#include "pc/testing/test_host.h"
-
-namespace {
-
-// Answers every wait for a key, so that a status line always returns.
-class AnsweringHost : public pc::testing::TestHost {
- public:
-  void wait(pc::Wait kind, uint64_t until_us) override {
-    if ((kind == pc::Wait::key || kind == pc::Wait::poll) && queued() == 0) key('x');
-    deadline_us = clock_us + 3'600'000'000ull;
-    TestHost::wait(kind, until_us);
-  }
-};
-
-AnsweringHost* host;
-pc::testing::TempDir* dir;
-
-}  // namespace
+#include "molecule/model.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  host = new AnsweringHost;
-  dir = new pc::testing::TempDir;
-  pc::boot(pc::Settings{}, *host);
-  if (pc::dos::chdir(dir->dos()) != 0) __builtin_trap();
+  fuzzpc::boot_once();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(dir->path + "/FUZZ.MOL", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  fuzzpc::put_file("FUZZ.MOL", data, size);
   if (molecule::lies_ein_mol("FUZZ.MOL")) molecule::delete_pointerlist();
   return 0;
 }

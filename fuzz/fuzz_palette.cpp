@@ -4,38 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "fastgraf/fastgraf.h"
-#include "pc/machine.h"
-#include "pc/testing/test_host.h"
+#include "fuzz/fuzz_pc.h"
 #include "pc/vga/scanout.h"
 
-namespace {
-
-pc::testing::TestHost* host;
-pc::testing::TempDir* dir;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  host = new pc::testing::TestHost;
-  dir = new pc::testing::TempDir;
-  pc::boot(pc::Settings{}, *host);
+  fuzzpc::boot_once();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(dir->path + "/FUZZ.PAL", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
-  host->out.clear();
+  fuzzpc::put_file("FUZZ.PAL", data, size);
+  
   fastgraf::TPalette pal = {};
   bool loaded = false;
   try {
-    loaded = fastgraf::LoadPalette(pal, dir->dos() + "\\FUZZ");
+    loaded = fastgraf::LoadPalette(pal, fuzzpc::folder->dos() + "\\FUZZ");
   } catch (const pc::Exit&) {
     if (size >= 768) __builtin_trap();  // only a short file is fatal
     return 0;
