@@ -8,6 +8,7 @@
 #include "pc/console.h"
 #include "pc/ports.h"
 #include "pc/testing/test_host.h"
+#include "tests/pc/vga_probe.h"
 #include "pc/vga/scanout.h"
 #include "pc/vga/window.h"
 
@@ -15,14 +16,7 @@ namespace {
 
 using pc::Adapter;
 
-pc::Settings settings_for(Adapter a, uint16_t kb = 1024, uint16_t gran = 64) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
-  s.adapter = a;
-  s.videomem_kb = kb;
-  s.vbe_gran_kb = gran;
-  return s;
-}
+using vga_probe::settings_for;
 
 uint16_t word(const uint8_t* b, int at) { return uint16_t(b[at] | b[at + 1] << 8); }
 

@@ -52,14 +52,7 @@ const ChipCase chips[] = {
     {Adapter::vga, Probe::vesa, 9, "unknown!", 256, 256, 256, 256},
 };
 
-pc::Settings settings_for(Adapter a, uint16_t kb = 1024, uint16_t gran = 64) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
-  s.adapter = a;
-  s.videomem_kb = kb;
-  s.vbe_gran_kb = gran;
-  return s;
-}
+using vga_probe::settings_for;
 
 std::string label(const ChipCase& c) { return pc::adapter_name(c.adapter); }
 

@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/testing/test_host.h"
+#include "tests/pc/vga_probe.h"
 #include "pc/vga/font.h"
 #include "pc/vga/retrace.h"
 #include "pc/vga/scanout.h"
@@ -19,14 +20,7 @@ namespace {
 
 using pc::Adapter;
 
-pc::Settings settings_for(Adapter a, uint16_t kb = 1024, uint16_t gran = 64) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
-  s.adapter = a;
-  s.videomem_kb = kb;
-  s.vbe_gran_kb = gran;
-  return s;
-}
+using vga_probe::settings_for;
 
 void set_mode(uint16_t mode) {
   pc::Regs r;
