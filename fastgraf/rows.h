@@ -16,14 +16,14 @@ struct Spot {
   uint8_t* win;
 
   void Select() {
-    SetBank(bank);
+    if (bank != curbank) SetBank(bank);
     win = VideoWindow();
   }
   // Moves by `delta` bytes; the neighbouring bank is selected when the
   // offset passes either end of the window.
   void Move(int32_t delta) {
     offset += delta;
-    if (offset > 0xFFFF || offset < 0) {
+    if (uint32_t(offset) > 0xFFFF) [[unlikely]] {
       bank = uint16_t(bank + (offset >> 16));
       offset &= 0xFFFF;
       Select();
@@ -63,17 +63,79 @@ void DoRow(Spot& s, int32_t n, Piece piece) {
 // After a row: on to the same column of the next line.
 inline void NextRow(Spot& s) { s.Move(bytesperline); }
 
-// A solid run as 16-bit stores: a single byte first at an odd address and
-// a single byte last when one remains.
+// Short runs are written as a few possibly overlapping wide stores: a
+// byte that two stores cover gets the same value from both, so video
+// memory ends up exactly as with the 16-bit stores of the row filling.
+typedef uint8_t V16 __attribute__((vector_size(16)));
+typedef uint8_t V8 __attribute__((vector_size(8)));
+typedef uint8_t V4 __attribute__((vector_size(4)));
+
+template <class V>
+inline void FillChunk(uint8_t* dst, uint8_t colour) {
+  V v;
+  std::memset(&v, colour, sizeof v);
+  std::memcpy(dst, &v, sizeof v);
+}
+
+// A solid run of count bytes.
 inline void FillBytes(uint8_t* dst, int32_t count, uint8_t colour) {
-  if (count <= 0) return;
-  if (reinterpret_cast<uintptr_t>(dst) & 1) {
-    *dst++ = colour;
-    --count;
+  if (count >= 16) {
+    if (count > 64) {
+      std::memset(dst, colour, size_t(count));
+      return;
+    }
+    for (int32_t i = 0; i + 16 < count; i += 16) FillChunk<V16>(dst + i, colour);
+    FillChunk<V16>(dst + count - 16, colour);
+  } else if (count >= 8) {
+    FillChunk<V8>(dst, colour);
+    FillChunk<V8>(dst + count - 8, colour);
+  } else if (count >= 4) {
+    FillChunk<V4>(dst, colour);
+    FillChunk<V4>(dst + count - 4, colour);
+  } else {
+    for (int32_t i = 0; i < count; ++i) dst[i] = colour;
   }
-  const uint16_t word = uint16_t(colour * 0x0101);
-  for (; count >= 2; count -= 2, dst += 2) std::memcpy(dst, &word, 2);
-  if (count) *dst = colour;
+}
+
+// Sprite pixels: a non-zero source value plus `add` replaces the screen
+// byte, zero leaves it. Two chunks that overlap are both read before
+// either is written: a byte they share comes out the same from both, and
+// no read waits on the store just made.
+template <class V>
+inline V AddChunk(const uint8_t* dst, const uint8_t* src, uint8_t add) {
+  V p, q;
+  std::memcpy(&p, src, sizeof p);
+  std::memcpy(&q, dst, sizeof q);
+  const V opaque = (V)(p != 0);
+  return ((p + add) & opaque) | (q & ~opaque);
+}
+
+template <class V>
+inline void AddChunkPair(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t add) {
+  const int32_t last = count - int32_t(sizeof(V));
+  const V head = AddChunk<V>(dst, src, add), tail = AddChunk<V>(dst + last, src + last, add);
+  std::memcpy(dst, &head, sizeof head);
+  std::memcpy(dst + last, &tail, sizeof tail);
+}
+
+inline void AddBytes(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t add) {
+  if (count > 32) {
+    int32_t i = 0;
+    for (; i + 32 < count; i += 16) {
+      const V16 r = AddChunk<V16>(dst + i, src + i, add);
+      std::memcpy(dst + i, &r, sizeof r);
+    }
+    AddChunkPair<V16>(dst + i, src + i, count - i, add);
+  } else if (count >= 16) {
+    AddChunkPair<V16>(dst, src, count, add);
+  } else if (count >= 8) {
+    AddChunkPair<V8>(dst, src, count, add);
+  } else if (count >= 4) {
+    AddChunkPair<V4>(dst, src, count, add);
+  } else {
+    for (int32_t i = 0; i < count; ++i)
+      if (const uint8_t p = src[i]) dst[i] = uint8_t(p + add);
+  }
 }
 
 // Copies a run of pixels the same way (PutBitmap).

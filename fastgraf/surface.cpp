@@ -190,15 +190,16 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int32_t major = x_major ? dx : dy, minor = x_major ? dy : dx;
   const int32_t ystep = y2 > y1 ? int32_t(bytesperline) : -int32_t(bytesperline);
   const int32_t major_step = x_major ? 1 : ystep, minor_step = x_major ? ystep : 1;
-  int32_t e = 2 * minor - major;
+  const int32_t two_major = 2 * major, two_minor = 2 * minor;
+  int32_t e = two_minor - major;
   Spot s = SpotAt(x1, y1);
   for (int32_t count = major + 1;;) {
     s.Pixel() = c;
     if (e >= 0) {
       s.Move(minor_step);
-      e -= 2 * major;
+      e -= two_major;
     }
-    e += 2 * minor;
+    e += two_minor;
     if (--count == 0) break;
     s.Move(major_step);
   }
@@ -255,8 +256,7 @@ void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
   Spot s = SpotAt(k.x, k.y);
   for (int32_t row = 0; row < k.r; ++row, src += bitmap->b) {
     DoRow(s, k.w, [src, a](uint8_t* dst, int32_t first, int32_t count) {
-      for (int32_t i = 0; i < count; ++i)
-        if (const uint8_t p = src[first + i]) dst[i] = uint8_t(p + a);
+      AddBytes(dst, src + first, count, a);
     });
     NextRow(s);
   }
