@@ -1,5 +1,7 @@
 // Depth order: the atom list sorted far to near (ascending zk) before every
 // frame, so that nearer balls cover what lies behind them.
+#include <algorithm>
+
 #include "scene/scene.h"
 
 namespace scene {
@@ -27,8 +29,71 @@ void sort_range(int16_t l, int16_t r) {
   if (i < r) sort_range(i, r);
 }
 
+namespace {
+
+// When no two depths are equal (and none is NaN) there is only one
+// ascending order, so any sort gives the quicksort's result; equal depths
+// are left to the quicksort, whose exchanges decide their order. The fast
+// sort spreads the atoms over one bucket per atom by depth (a counting
+// pass without branches to mispredict), then an insertion sort mends the
+// order inside the buckets, which hold about one atom each.
+struct Keyed {
+  double zk;
+  molecule::ptatom atom;
+};
+Keyed keyed[molecule::maxatoms];
+double depth[molecule::maxatoms];
+int16_t bucket_of[molecule::maxatoms];
+int16_t bucket_start[molecule::maxatoms + 1];
+
+bool sorted_without_ties(int n) {
+  double lo = Patom[1]->zk, hi = lo;
+  for (int k = 0; k < n; ++k) {
+    const double z = Patom[k + 1]->zk;
+    if (z != z) return false;  // NaN
+    depth[k] = z;
+    lo = z < lo ? z : lo;
+    hi = z > hi ? z : hi;
+  }
+  if (n == 1) return true;
+  if (!(hi > lo)) return false;  // all at one depth
+  const double scale = (n - 1) / (hi - lo);
+  std::fill(bucket_start, bucket_start + n + 1, int16_t(0));
+  for (int k = 0; k < n; ++k) {
+    const double t = (depth[k] - lo) * scale;  // NaN or too large: last bucket
+    const int b = t < n - 1 ? int(t) : n - 1;
+    bucket_of[k] = int16_t(b);
+    ++bucket_start[b + 1];
+  }
+  for (int b = 1; b <= n; ++b) bucket_start[b] = int16_t(bucket_start[b] + bucket_start[b - 1]);
+  for (int k = 0; k < n; ++k) keyed[bucket_start[bucket_of[k]]++] = {depth[k], Patom[k + 1]};
+  // Should the depths crowd into few buckets, the insertion sort would take
+  // quadratic time: past a budget of moves the rest goes to std::sort.
+  long budget = 16L * n;
+  for (int k = 1; k < n; ++k) {
+    const Keyed v = keyed[k];
+    int at = k;
+    for (; at > 0 && v.zk < keyed[at - 1].zk; --at) keyed[at] = keyed[at - 1];
+    keyed[at] = v;
+    budget -= k - at;
+    if (budget < 0) {
+      std::sort(keyed, keyed + n, [](const Keyed& a, const Keyed& b) { return a.zk < b.zk; });
+      break;
+    }
+  }
+  for (int k = 1; k < n; ++k)
+    if (keyed[k].zk == keyed[k - 1].zk) return false;
+  for (int k = 0; k < n; ++k) Patom[k + 1] = keyed[k].atom;
+  return true;
+}
+
+}  // namespace
+
 void sortz() {
-  if (molecule::atomzahl >= 1) sort_range(1, int16_t(molecule::atomzahl));
+  const int n = molecule::atomzahl;
+  if (n < 1) return;
+  if (n <= molecule::maxatoms && sorted_without_ties(n)) return;
+  sort_range(1, int16_t(n));
 }
 
 }  // namespace scene
