@@ -84,7 +84,11 @@ molconv::Molecule synthetic() {
   return m;
 }
 
-void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint16_t mode) {
+// What one benchmark times of the frame.
+enum class Part { frame, balls_only, bonds_only, sort_only };
+
+void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint16_t mode,
+                     Part part = Part::frame) {
   pc::testing::Booted pc;
   fastgraf::init_driver();
   if (mol.atoms.empty() || !fastgraf::InitGraph(mode)) {
@@ -94,7 +98,8 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
   make_sprites();
   app::option.filetype = "*.dat";
   app::option.center = true;
-  app::option.bonds = app::option.atoms = true;
+  app::option.bonds = part != Part::balls_only;
+  app::option.atoms = part != Part::bonds_only;
   app::option.speed = 2;
   app::grafmode = uint8_t(mode);
   scene::make_sintab();
@@ -105,7 +110,7 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
     scene::rotx(1);
     scene::roty(-1);
     scene::sortz();
-    scene::plotmol();
+    if (part != Part::sort_only) scene::plotmol();
   }
   state.counters["atoms"] = molecule::atomzahl;
   state.counters["bonds"] = molecule::bindzahl;
@@ -118,7 +123,21 @@ void BM_cytochrome_800x600(benchmark::State& s) { frame_benchmark(s, cytochrome(
 void BM_synthetic1000_640x480(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g640x480); }
 void BM_synthetic1000_800x600(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g800x600); }
 
+// The frame's parts apart, to see where its time goes.
+void BM_cytochrome_640x480_balls(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::balls_only);
+}
+void BM_cytochrome_640x480_bonds(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::bonds_only);
+}
+void BM_cytochrome_sort(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::sort_only);
+}
+
 BENCHMARK(BM_cytochrome_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_balls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_bonds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_sort)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_800x600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_800x600)->Unit(benchmark::kMicrosecond);
