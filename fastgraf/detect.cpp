@@ -254,7 +254,11 @@ bool DetectVesa() {
   if (!VesaInfo(info)) return false;
   chipset = 0;
   chipname = "VESA";
-  videomemory = 1024;  // not asked of the BIOS
+  // The BIOS says how much memory it has (in 64 KB blocks at offset 18);
+  // taking 1024 KB on trust would put pages into memory a smaller board
+  // does not have. A BIOS that reports nothing is taken to have 1024 KB.
+  const uint16_t blocks = uint16_t(info[18] | info[19] << 8);
+  videomemory = blocks != 0 && blocks < 1024 ? uint16_t(blocks * 64) : 1024;
   return true;
 }
 

@@ -181,7 +181,9 @@ TEST(Startup, ResolutionProbePerAdapterAndMemory) {
   for (const Case& c : {Case{"et4000", "1024", " 640x480"}, Case{"et4000", "512", " 640x400"},
                         Case{"et4000", "256", nullptr}, Case{"cirrus", "512", nullptr},
                         Case{"cirrus", "1024", " 640x480"}, Case{"s3", "512", nullptr},
-                        Case{"trident8900c", "512", " 640x400"}, Case{"pvga1a", "512", " 640x400"}}) {
+                        Case{"trident8900c", "512", " 640x400"}, Case{"pvga1a", "512", " 640x400"},
+                        Case{"vesa", "256", nullptr}, Case{"vesa", "512", " 640x400"},
+                        Case{"vesa", "768", " 640x480"}}) {
     SCOPED_TRACE(std::string(c.adapter) + " " + c.memory);
     const RunResult r =
         run(to_menu_and_quit, {{"KALOSKOP_ADAPTER", c.adapter}, {"KALOSKOP_VIDEOMEM", c.memory}});

@@ -33,7 +33,8 @@ uint16_t Exact(uint16_t kb) { return kb; }
 uint16_t Half(uint16_t) { return 512; }
 uint16_t OldTrident(uint16_t kb) { return kb >= 512 ? 512 : 256; }
 uint16_t S3Flag(uint16_t kb) { return kb >= 1024 ? 1024 : 512; }
-uint16_t Vesa(uint16_t) { return 1024; }
+// A VESA board reports its memory through the BIOS.
+uint16_t Vesa(uint16_t kb) { return kb; }
 uint16_t Unknown(uint16_t) { return 256; }
 
 const Expected expected[] = {
