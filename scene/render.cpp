@@ -32,6 +32,16 @@ int16_t to_screen(double v) {
   return int16_t(v);
 }
 
+// Round to nearest, halves to even, as std::nearbyint in the default
+// rounding mode, but inline: adding and taking away 2^52 leaves no
+// fraction bits. Values of 2^52 and more are whole already; NaN stays NaN.
+// (A negative value that rounds to zero may come out as +0 here.)
+double round_even(double v) {
+  constexpr double two52 = 4503599627370496.0;
+  if (!(std::fabs(v) < two52)) return v;
+  return v < 0 ? (v - two52) + two52 : (v + two52) - two52;
+}
+
 // A line record that clips to nothing, for bonds not drawn on a page.
 constexpr toldline_entry no_line = {-1, -1, -1, -1};
 
@@ -44,8 +54,8 @@ void project_atoms() {
     molecule::tatom& a = *Patom[i];
     if (in_front(a)) {
       const double den = a.zk - dist;
-      a.screenx = to_screen(std::nearbyint(a.xk * d / den) + maxxh);
-      a.screeny = to_screen(std::nearbyint(a.yk * d / den) + maxyh);
+      a.screenx = to_screen(round_even(a.xk * d / den) + maxxh);
+      a.screeny = to_screen(round_even(a.yk * d / den) + maxyh);
     } else {
       a.screenx = int16_t(maxxh);
       a.screeny = int16_t(maxyh);
@@ -63,7 +73,7 @@ void place_ball(molecule::tatom& a, int p) {
   o.osx = 0;
   o.osy = 0;
   if (in_front(a)) {
-    const double projected = std::fabs(std::nearbyint(a.size * d / (a.zk - dist)));
+    const double projected = std::fabs(round_even(a.size * d / (a.zk - dist)));
     o.os = projected < 27.5 ? int16_t(projected) + 1 : int16_t(app::maxblob);
     const fastgraf::PBitMap sprite = app::blob[o.os];
     if (sprite != nullptr) {
