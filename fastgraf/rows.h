@@ -63,6 +63,29 @@ void DoRow(Spot& s, int32_t n, Piece piece) {
 // After a row: on to the same column of the next line.
 inline void NextRow(Spot& s) { s.Move(bytesperline); }
 
+// `rows` rows of n bytes from the spot on, each followed by NextRow. The
+// rows that lie wholly in the current bank are done in one run, `whole`
+// (dst, k) for row k; a row that crosses into the next bank goes through
+// DoRow with `piece`(k) as its piece. Banks are selected just as row by row.
+template <class Whole, class Piece>
+void EachRow(Spot& s, int32_t rows, int32_t n, Whole whole, Piece piece) {
+  const int32_t step = bytesperline;
+  for (int32_t k = 0; k < rows;) {
+    if (s.offset + n <= 0x10000) {
+      int32_t fit = step > 0 ? (0x10000 - n - s.offset) / step + 1 : rows - k;
+      if (fit > rows - k) fit = rows - k;
+      uint8_t* dst = s.win + s.offset;
+      for (int32_t j = 0; j < fit; ++j, dst += step) whole(dst, k + j);
+      s.offset += (fit - 1) * step;  // still inside the bank
+      k += fit;
+    } else {
+      DoRow(s, n, piece(k));
+      ++k;
+    }
+    NextRow(s);
+  }
+}
+
 // Short runs are written as a few possibly overlapping wide stores: a
 // byte that two stores cover gets the same value from both, so video
 // memory ends up exactly as with the 16-bit stores of the row filling.

@@ -220,10 +220,11 @@ void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
   if (cw <= 0 || ch <= 0) return;
   const uint8_t c = uint8_t(colour);
   Spot s = SpotAt(int16_t(cx), int16_t(cy));
-  for (int32_t row = 0; row < ch; ++row) {
-    DoRow(s, cw, [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
-    NextRow(s);
-  }
+  EachRow(
+      s, ch, cw, [c, cw](uint8_t* dst, int32_t) { FillBytes(dst, cw, c); },
+      [c](int32_t) {
+        return [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); };
+      });
 }
 
 ShapeClip ClipShape(int16_t x, int16_t y, uint16_t b, uint16_t h) {
@@ -254,12 +255,14 @@ void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
   const uint8_t a = uint8_t(add);
   const uint8_t* src = bitmap->map + k.skipy * bitmap->b + k.skipx;
   Spot s = SpotAt(k.x, k.y);
-  for (int32_t row = 0; row < k.r; ++row, src += bitmap->b) {
-    DoRow(s, k.w, [src, a](uint8_t* dst, int32_t first, int32_t count) {
-      AddBytes(dst, src + first, count, a);
-    });
-    NextRow(s);
-  }
+  const int32_t b = bitmap->b, w = k.w;
+  EachRow(
+      s, k.r, w, [src, a, b, w](uint8_t* dst, int32_t row) { AddBytes(dst, src + row * b, w, a); },
+      [src, a, b](int32_t row) {
+        return [from = src + row * b, a](uint8_t* dst, int32_t first, int32_t count) {
+          AddBytes(dst, from + first, count, a);
+        };
+      });
 }
 
 }  // namespace fastgraf
