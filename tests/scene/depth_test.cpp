@@ -97,4 +97,34 @@ TEST(DepthOrder, EndsOnDepthsThatDoNotCompare) {
   EXPECT_TRUE(same_records(m));
 }
 
+// The frame's sort may take a faster way, but the order it leaves must be
+// the one the quicksort itself leaves, ties included, whatever the depths.
+TEST(DepthOrder, GivesTheQuicksortsOrderExactly) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> uniform(-30, 30);
+  std::uniform_int_distribution<int> size(1, 1000), kind(0, 3);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<double> z(size_t(size(rng)));
+    const int k = kind(rng);
+    for (double& v : z) {
+      v = uniform(rng);
+      if (k == 1) v = std::round(v);                     // many ties
+      if (k == 2) v = v * 1e-300;                        // tiny, some zero
+      if (k == 3 && rng() % 50 == 0) v = rng() % 2 ? -0.0 : 0.0;  // signed zeros
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<molecule::ptatom> by_quicksort;
+    {
+      Model m(at_depths(z), {});
+      scene::sort_range(1, int16_t(molecule::atomzahl));
+      for (int i = 1; i <= molecule::atomzahl; ++i) by_quicksort.push_back(molecule::Patom[i]);
+      // The same start list again, through the frame's sort.
+      for (size_t i = 0; i < m.records.size(); ++i) molecule::Patom[i + 1] = m.records[i];
+      scene::sortz();
+      for (int i = 1; i <= molecule::atomzahl; ++i)
+        ASSERT_EQ(molecule::Patom[i], by_quicksort[size_t(i - 1)]) << "position " << i;
+    }
+  }
+}
+
 }  // namespace
