@@ -9,16 +9,18 @@
 
 namespace pc::vga {
 
+Adapter the_adapter;
+
 namespace {
 
-Adapter the_adapter;
 // What the window shows when its bank lies wholly outside video memory.
 uint8_t scratch[window_size];
 uint8_t* window_ptr = scratch;
+// Whether some of the window lies outside video memory, so that what is
+// there must read FFh again each time the window is asked for.
+bool window_part_absent = true;
 
 }  // namespace
-
-Adapter& adapter() { return the_adapter; }
 
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;
@@ -37,6 +39,7 @@ void power_on(const Settings& settings) {
 void power_off() {
   the_adapter = Adapter{};
   window_ptr = scratch;
+  window_part_absent = true;
 }
 
 bool vesa_present() {
@@ -47,28 +50,32 @@ bool vesa_present() {
 // Bank positions come here as byte offsets, whichever register or BIOS call
 // set them. A window that runs past the end of memory has its tail in the
 // guard area, refilled with FFh whenever the window is asked for, so writes
-// there are lost and reads answer FFh as from absent memory.
+// there are lost and reads answer FFh as from absent memory. The pointer is
+// worked out here once; asking for the window only refills what is absent.
 void set_window_offset(uint32_t offset) {
   Adapter& a = the_adapter;
   a.window_offset = offset;
   window_ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
+  window_part_absent = window_ptr == scratch || offset + window_size > a.memory_size;
 }
 
-uint8_t* video_window() {
-  const Adapter& a = the_adapter;
+namespace {
+
+void refill_absent() {
+  Adapter& a = the_adapter;
   if (window_ptr == scratch) {
     std::memset(scratch, 0xFF, sizeof scratch);
-  } else if (a.window_offset + window_size > a.memory_size) {
-    std::memset(the_adapter.memory.data() + a.memory_size, 0xFF, window_size);
+  } else {
+    std::memset(a.memory.data() + a.memory_size, 0xFF, window_size);
   }
-  return window_ptr;
 }
 
-void chip_write_done(uint32_t bank_before, uint32_t start_high_before) {
-  Adapter& a = the_adapter;
-  if (!a.chip) return;
-  if (a.chip->bank_offset() != bank_before) set_window_offset(a.chip->bank_offset());
-  if (a.chip->start_high() != start_high_before) a.start_from_vesa = false;
+}  // namespace
+
+uint8_t* video_window() {
+  if (window_part_absent) [[unlikely]]
+    refill_absent();
+  return window_ptr;
 }
 
 void clear_memory() {

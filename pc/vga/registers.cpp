@@ -23,7 +23,18 @@ void dac_write(uint16_t port, uint8_t value);
 namespace {
 
 bool colour() { return adapter().misc & 1; }
-uint16_t crtc_base() { return colour() ? 0x3D4 : 0x3B4; }
+uint16_t crtc_base() { return uint16_t(0x3B4 + ((adapter().misc & 1) << 5)); }
+
+// A chip register write, after which the window and the display start take
+// over the chip's bank and high start bits if they changed (the last one
+// programmed wins: a VESA window or start stays until the chip's moves).
+template <class Write>
+void chip_write(Chip& chip, Write write) {
+  const uint32_t bank = chip.bank_offset(), high = chip.start_high();
+  write();
+  if (chip.bank_offset() != bank) set_window_offset(chip.bank_offset());
+  if (chip.start_high() != high) adapter().start_from_vesa = false;
+}
 
 // A read answers the bit as it is now. A read that follows the last one
 // within a poll's reach (1 ms) while the bit has not changed is a poll for
@@ -61,9 +72,7 @@ void write_indexed(Block block, std::array<uint8_t, N>& std_regs, uint8_t index,
   }
   Chip* chip = adapter().chip.get();
   if (!chip) return;
-  const uint32_t bank = chip->bank_offset(), high = chip->start_high();
-  chip->write(block, index, value);
-  chip_write_done(bank, high);
+  chip_write(*chip, [&] { chip->write(block, index, value); });
 }
 
 }  // namespace
@@ -114,11 +123,7 @@ void write_register(uint16_t port, uint8_t value) {
     case 0x3C9: return dac_write(port, value);
     default: break;
   }
-  if (a.chip) {
-    const uint32_t bank = a.chip->bank_offset(), high = a.chip->start_high();
-    a.chip->write_port(port, value);
-    chip_write_done(bank, high);
-  }
+  if (Chip* chip = a.chip.get()) chip_write(*chip, [&] { chip->write_port(port, value); });
 }
 
 }  // namespace pc::vga

@@ -57,13 +57,12 @@ struct Adapter {
   bool powered = false;
 };
 
-Adapter& adapter();
+// The one adapter, reached inline: every port access starts here.
+extern Adapter the_adapter;
+inline Adapter& adapter() { return the_adapter; }
 
 // Sets the window to show video memory from `offset` on.
 void set_window_offset(uint32_t offset);
-// Rechecks the chip's bank and start bits after a register write and takes
-// them over when they changed (the last one programmed wins).
-void chip_write_done(uint32_t bank_before, uint32_t start_high_before);
 
 void load_text_palette();   // the 16 text colours and a default ramp
 void clear_memory();

@@ -35,13 +35,25 @@ class Chip {
   // A BIOS mode set: banks and high display-start bits back to 0.
   virtual void mode_set() {}
   // Byte offset in video memory of the bank the window shows (write bank).
-  virtual uint32_t bank_offset() const { return 0; }
+  uint32_t bank_offset() const { return bank; }
   // Byte address bits 18 and up of the display start.
-  virtual uint32_t start_high() const { return 0; }
+  uint32_t start_high() const { return high; }
   // The chip BIOS's 256-colour modes beside 13h.
   virtual std::span<const BiosMode> bios_modes() const { return {}; }
   // Whether the board carries a VESA BIOS (given a granularity setting).
   virtual bool has_vesa() const { return true; }
+
+ protected:
+  // A chip hands over where its registers put the bank and the high start
+  // bits after every change to them, so the adapter reads them on each port
+  // write without asking the chip.
+  void decoded(uint32_t bank_offset, uint32_t start_high) {
+    bank = bank_offset;
+    high = start_high;
+  }
+
+ private:
+  uint32_t bank = 0, high = 0;
 };
 
 // The memory size a chip's size bits can say, at most the memory fitted:

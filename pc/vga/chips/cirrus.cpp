@@ -22,6 +22,7 @@ class Cirrus final : public Chip {
     static constexpr uint16_t sizes[] = {256, 512, 1024};
     const uint16_t size = encodable_kb(kb, sizes);
     dram_control = size == 1024 ? 0x10 : size == 512 ? 0x08 : 0x00;
+    decode();
   }
 
   std::optional<uint8_t> read(Block b, uint8_t index) override {
@@ -59,12 +60,14 @@ class Cirrus final : public Chip {
       case Block::gc:
         if (index == 0x09) {
           offset0 = value;
+          decode();
           return true;
         }
         break;
       case Block::crtc:
         if (index == 0x1B) {
           display_controls = value;
+          decode();
           return true;
         }
         break;
@@ -75,12 +78,7 @@ class Cirrus final : public Chip {
   void mode_set() override {
     offset0 = 0;
     display_controls &= ~0x05;
-  }
-
-  uint32_t bank_offset() const override { return uint32_t(offset0) << 12; }
-
-  uint32_t start_high() const override {
-    return uint32_t((display_controls & 1) | ((display_controls >> 1) & 2)) << 18;
+    decode();
   }
 
   std::span<const BiosMode> bios_modes() const override {
@@ -89,6 +87,11 @@ class Cirrus final : public Chip {
   }
 
  private:
+  void decode() {
+    decoded(uint32_t(offset0) << 12,
+            uint32_t((display_controls & 1) | ((display_controls >> 1) & 2)) << 18);
+  }
+
   bool unlocked = false;
   uint8_t dram_control = 0;
   uint8_t vclk3 = 0x3A;

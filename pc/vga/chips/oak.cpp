@@ -24,6 +24,7 @@ class Oak final : public Chip {
       case 512: memory_bits = 0x80; break;
       default: memory_bits = 0x40; break;
     }
+    decode();
   }
 
   std::optional<uint8_t> read_port(uint16_t port) override {
@@ -47,19 +48,15 @@ class Oak final : public Chip {
     if (index == 0x0D) configuration = value & 0x3F;
     if (index == 0x11) segment = single_bank ? value & 0x0F : value;
     if (index == 0x14) start_overflow = value & 0x0F;
+    decode();
     return true;
   }
 
   void mode_set() override {
     segment = 0;
     start_overflow = 0;
+    decode();
   }
-
-  uint32_t bank_offset() const override {
-    return uint32_t(single_bank ? segment & 0x0F : segment >> 4) << 16;
-  }
-
-  uint32_t start_high() const override { return uint32_t(start_overflow) << 18; }
 
   std::span<const BiosMode> bios_modes() const override {
     static constexpr BiosMode modes[] = {{0x53, 640, 480}, {0x54, 800, 600}, {0x59, 1024, 768}};
@@ -67,6 +64,11 @@ class Oak final : public Chip {
   }
 
  private:
+  void decode() {
+    decoded(uint32_t(single_bank ? segment & 0x0F : segment >> 4) << 16,
+            uint32_t(start_overflow) << 18);
+  }
+
   bool single_bank;
   uint8_t revision = 0;
   uint8_t memory_bits = 0;

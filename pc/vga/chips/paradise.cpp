@@ -48,6 +48,7 @@ class Paradise final : public Chip {
     static constexpr uint16_t sizes[] = {256, 512, 1024};
     const uint16_t size = encodable_kb(kb, sizes);
     memory_bits = size == 1024 ? 0xC0 : size == 512 ? 0x80 : 0x00;
+    decode();
   }
 
   std::optional<uint8_t> read(Block b, uint8_t index) override {
@@ -66,16 +67,15 @@ class Paradise final : public Chip {
     if (b == Block::seq && index == 0x07) value &= 0xF0;
     if (b == Block::seq && index == 0x14) value &= 0x0F;
     if (!(b == Block::crtc && index == 0x37)) *r = value;
+    decode();
     return true;
   }
 
   void mode_set() override {
     pr0a = 0;
     pr3 &= ~0x18;
+    decode();
   }
-
-  uint32_t bank_offset() const override { return uint32_t(pr0a) << 12; }
-  uint32_t start_high() const override { return uint32_t((pr3 >> 3) & 3) << 18; }
 
   std::span<const BiosMode> bios_modes() const override {
     static constexpr BiosMode modes[] = {
@@ -84,6 +84,8 @@ class Paradise final : public Chip {
   }
 
  private:
+  void decode() { decoded(uint32_t(pr0a) << 12, uint32_t((pr3 >> 3) & 3) << 18); }
+
   // The register behind an index, nullptr when absent or locked.
   uint8_t* reg(Block b, uint8_t index) {
     switch (b) {

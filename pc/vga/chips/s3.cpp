@@ -21,6 +21,7 @@ class S3 final : public Chip {
   S3(Adapter a, uint16_t kb) {
     chip_id = a == Adapter::s3_911 ? 0x81 : a == Adapter::s3_911a ? 0x82 : 0x90;
     bios_flags = kb >= 1024 ? 0x10 : 0x00;
+    decode();
   }
 
   std::optional<uint8_t> read(Block b, uint8_t index) override {
@@ -46,25 +47,27 @@ class S3 final : public Chip {
     if (index < 0x30 || index > 0x3F || !unlocked()) return false;
     switch (index) {
       case 0x30: return true;
-      case 0x31: memory_config = value; return true;
-      case 0x35: crt_lock = value; return true;
+      case 0x31: memory_config = value; break;
+      case 0x35: crt_lock = value; break;
       default: return false;
     }
+    decode();
+    return true;
   }
 
   void mode_set() override {
     memory_config &= ~0x31;
     crt_lock &= ~0x0F;
+    decode();
   }
-
-  uint32_t bank_offset() const override {
-    return (memory_config & 1) ? uint32_t(crt_lock & 0x0F) << 16 : 0;
-  }
-
-  uint32_t start_high() const override { return uint32_t((memory_config >> 4) & 3) << 18; }
 
  private:
   bool unlocked() const { return lock == 0x48; }
+
+  void decode() {
+    decoded((memory_config & 1) ? uint32_t(crt_lock & 0x0F) << 16 : 0,
+            uint32_t((memory_config >> 4) & 3) << 18);
+  }
 
   uint8_t chip_id = 0;
   uint8_t bios_flags = 0;

@@ -37,6 +37,7 @@ class Trident final : public Chip {
     } else {
       dram_config = kb >= 512 ? 0x02 : 0x00;
     }
+    decode();
   }
 
   std::optional<uint8_t> read(Block b, uint8_t index) override {
@@ -67,6 +68,7 @@ class Trident final : public Chip {
         } else {
           mode_control_2 = value;
         }
+        decode();
         return true;
       }
       return false;
@@ -74,6 +76,7 @@ class Trident final : public Chip {
     if (b == Block::crtc) {
       if (index == 0x1E) {
         module_testing = value;
+        decode();
         return true;
       }
       if (index == 0x1F) return true;
@@ -85,14 +88,7 @@ class Trident final : public Chip {
     mode_control_1 = 0x00;
     mode_control_2 &= ~0x01;
     module_testing &= ~0x20;
-  }
-
-  uint32_t bank_offset() const override { return uint32_t(mode_control_1 & 0x0F) << 16; }
-
-  uint32_t start_high() const override {
-    uint32_t h = (module_testing >> 5) & 1;
-    if (late()) h |= uint32_t(mode_control_2 & 1) << 1;
-    return h << 18;
+    decode();
   }
 
   std::span<const BiosMode> bios_modes() const override {
@@ -105,6 +101,12 @@ class Trident final : public Chip {
 
  private:
   bool late() const { return (version & 0x0F) >= 3; }
+
+  void decode() {
+    uint32_t h = (module_testing >> 5) & 1;
+    if (late()) h |= uint32_t(mode_control_2 & 1) << 1;
+    decoded(uint32_t(mode_control_1 & 0x0F) << 16, h << 18);
+  }
 
   uint8_t version;
   uint8_t dram_config = 0;

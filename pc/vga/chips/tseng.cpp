@@ -28,6 +28,7 @@ class Tseng final : public Chip {
       case 512: config = 0x0A; break;
       default: config = 0x0B; break;
     }
+    decode();
   }
 
   std::optional<uint8_t> read(Block b, uint8_t index) override {
@@ -47,10 +48,12 @@ class Tseng final : public Chip {
     if (!et4000) {
       if (index != 0x23) return false;
       crtc23 = value;
+      decode();
       return true;
     }
     if (!key_on() || index != 0x33) return false;
     crtc33 = value & 0x0F;
+    decode();
     return true;
   }
 
@@ -63,7 +66,10 @@ class Tseng final : public Chip {
     switch (port) {
       case 0x3BF: hercules = value; return true;
       case 0x3D8: mode_control = value; return true;
-      case 0x3CD: segment = value; return true;
+      case 0x3CD:
+        segment = value;
+        decode();
+        return true;
       default: return false;
     }
   }
@@ -72,14 +78,7 @@ class Tseng final : public Chip {
     segment = et4000 ? 0x00 : 0x40;
     crtc23 &= ~0x02;
     crtc33 &= ~0x03;
-  }
-
-  uint32_t bank_offset() const override {
-    return et4000 ? uint32_t(segment & 0x0F) << 16 : uint32_t(segment & 0x07) << 16;
-  }
-
-  uint32_t start_high() const override {
-    return et4000 ? uint32_t(crtc33 & 0x03) << 18 : uint32_t((crtc23 >> 1) & 1) << 18;
+    decode();
   }
 
   std::span<const BiosMode> bios_modes() const override {
@@ -92,6 +91,14 @@ class Tseng final : public Chip {
 
  private:
   bool key_on() const { return hercules == 0x03 && mode_control == 0xA0; }
+
+  void decode() {
+    if (et4000) {
+      decoded(uint32_t(segment & 0x0F) << 16, uint32_t(crtc33 & 0x03) << 18);
+    } else {
+      decoded(uint32_t(segment & 0x07) << 16, uint32_t((crtc23 >> 1) & 1) << 18);
+    }
+  }
 
   bool et4000;
   uint8_t config = 0;
