@@ -15,10 +15,14 @@ namespace {
 
 // What the window shows when its bank lies wholly outside video memory.
 uint8_t scratch[window_size];
-uint8_t* window_ptr = scratch;
-// Whether some of the window lies outside video memory, so that what is
-// there must read FFh again each time the window is asked for.
-bool window_part_absent = true;
+// What the window shows now, and whether some of it lies outside video
+// memory, so that what is there must read FFh again each time the window is
+// asked for. Kept together: every window request reads both.
+struct Window {
+  uint8_t* ptr = scratch;
+  bool part_absent = true;
+};
+Window window;
 
 }  // namespace
 
@@ -38,8 +42,7 @@ void power_on(const Settings& settings) {
 
 void power_off() {
   the_adapter = Adapter{};
-  window_ptr = scratch;
-  window_part_absent = true;
+  window = Window{};
 }
 
 bool vesa_present() {
@@ -55,27 +58,30 @@ bool vesa_present() {
 void set_window_offset(uint32_t offset) {
   Adapter& a = the_adapter;
   a.window_offset = offset;
-  window_ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
-  window_part_absent = window_ptr == scratch || offset + window_size > a.memory_size;
+  window.ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
+  window.part_absent = window.ptr == scratch || offset + window_size > a.memory_size;
 }
 
 namespace {
 
-void refill_absent() {
+// Kept out of line, so that asking for a window inside memory costs no more
+// than a test and a load.
+[[gnu::noinline]] uint8_t* refilled_window() {
   Adapter& a = the_adapter;
-  if (window_ptr == scratch) {
+  if (window.ptr == scratch) {
     std::memset(scratch, 0xFF, sizeof scratch);
   } else {
     std::memset(a.memory.data() + a.memory_size, 0xFF, window_size);
   }
+  return window.ptr;
 }
 
 }  // namespace
 
 uint8_t* video_window() {
-  if (window_part_absent) [[unlikely]]
-    refill_absent();
-  return window_ptr;
+  if (window.part_absent) [[unlikely]]
+    return refilled_window();
+  return window.ptr;
 }
 
 void clear_memory() {

@@ -25,6 +25,14 @@ namespace {
 bool colour() { return adapter().misc & 1; }
 uint16_t crtc_base() { return uint16_t(0x3B4 + ((adapter().misc & 1) << 5)); }
 
+// 3C2h and 3C4h-3C9h, 3CEh, 3CFh: the plain VGA's ports that do not move
+// with the CRTC.
+constexpr uint16_t plain_ports = 0xC3F4;  // bit n: port 3C0h + n
+bool plain_port(uint16_t port) {
+  const uint16_t n = uint16_t(port - 0x3C0);
+  return n < 16 && (plain_ports >> n) & 1;
+}
+
 // A chip register write, after which the window and the display start take
 // over the chip's bank and high start bits if they changed (the last one
 // programmed wins: a VESA window or start stays until the chip's moves).
@@ -111,6 +119,11 @@ void write_register(uint16_t port, uint8_t value) {
     return;
   }
   if (port == crtc + 1) return write_indexed(Block::crtc, a.crtc, a.crtc_index, value);
+  // A chip's own port (a bank register among them) goes straight to the chip.
+  if (!plain_port(port)) {
+    if (Chip* chip = a.chip.get()) chip_write(*chip, [&] { chip->write_port(port, value); });
+    return;
+  }
   switch (port) {
     case 0x3C2: a.misc = value; return;
     case 0x3C4: a.seq_index = value; return;
@@ -123,7 +136,6 @@ void write_register(uint16_t port, uint8_t value) {
     case 0x3C9: return dac_write(port, value);
     default: break;
   }
-  if (Chip* chip = a.chip.get()) chip_write(*chip, [&] { chip->write_port(port, value); });
 }
 
 }  // namespace pc::vga

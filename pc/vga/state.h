@@ -31,15 +31,18 @@ struct Dac {
 };
 
 struct Adapter {
+  // The fields a port write or a window request reads come first, so that
+  // they share a cache line or two; the colour table comes last.
   std::vector<uint8_t> memory;  // memory_size bytes, then a guard of one window
   uint32_t memory_size = 0;
+  bool powered = false;
+  std::unique_ptr<Chip> chip;
 
   uint8_t misc = 0x63;  // bit 0: CRTC at 3D4h (colour)
   uint8_t seq_index = 0, gc_index = 0, crtc_index = 0;
   std::array<uint8_t, 5> seq{};
   std::array<uint8_t, 9> gc{};
   std::array<uint8_t, 0x19> crtc{};
-  Dac dac;
 
   // The one address-decode place: the byte offset of the bank the window shows.
   uint32_t window_offset = 0;
@@ -52,9 +55,8 @@ struct Adapter {
   uint64_t last_status_read_us = 0;
 
   ModeState mode;
-  std::unique_ptr<Chip> chip;
   uint16_t vbe_gran_kb = 64;  // 0: no VESA BIOS
-  bool powered = false;
+  Dac dac;
 };
 
 // The one adapter, reached inline: every port access starts here.
