@@ -70,17 +70,7 @@ void GetBitmap(int16_t x, int16_t y, int16_t w, int16_t h, PBitMap bitmap) {
   bitmap->b = uint16_t(w);
   bitmap->h = uint16_t(h);
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (cx < left) {
-    cw -= left - cx;
-    cx = left;
-  }
-  if (cy < up) {
-    ch -= up - cy;
-    cy = up;
-  }
-  if (cx + cw - 1 > right) cw = right - cx + 1;
-  if (cy + ch - 1 > down) ch = down - cy + 1;
-  if (cw <= 0 || ch <= 0) return;
+  if (!ClipToWindow(cx, cy, cw, ch)) return;
   uint8_t* to = bitmap->map + uint32_t(cy - y) * uint32_t(w) + uint32_t(cx - x);
   Spot s = SpotAt(int16_t(cx), int16_t(cy));
   for (int32_t row = 0; row < ch; ++row, to += w) {

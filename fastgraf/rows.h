@@ -34,6 +34,22 @@ struct Spot {
 
 // Pixel (x, y) of the active page, its bank selected. x and y count as
 // unsigned 16-bit numbers, the address as 32 bits.
+// A rectangle cut to the clip window, in 32 bits so that no 16-bit sum
+// overflows. False when nothing of it is left.
+inline bool ClipToWindow(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  if (x < left) {
+    w -= left - x;
+    x = left;
+  }
+  if (y < up) {
+    h -= up - y;
+    y = up;
+  }
+  if (x + w - 1 > right) w = right - x + 1;
+  if (y + h - 1 > down) h = down - y + 1;
+  return w > 0 && h > 0;
+}
+
 inline Spot SpotAt(int16_t x, int16_t y) {
   const uint32_t a =
       uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;

@@ -207,17 +207,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
 
 void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (cx < left) {
-    cw -= left - cx;
-    cx = left;
-  }
-  if (cy < up) {
-    ch -= up - cy;
-    cy = up;
-  }
-  if (cx + cw - 1 > right) cw = right - cx + 1;
-  if (cy + ch - 1 > down) ch = down - cy + 1;
-  if (cw <= 0 || ch <= 0) return;
+  if (!ClipToWindow(cx, cy, cw, ch)) return;
   const uint8_t c = uint8_t(colour);
   Spot s = SpotAt(int16_t(cx), int16_t(cy));
   EachRow(
