@@ -86,6 +86,18 @@ class TestHost : public pc::Host {
 };
 
 // A PC booted with a TestHost for the lifetime of the object.
+// Settings of a headless PC with this adapter, video memory and VESA
+// window granularity (the rest at their defaults).
+inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000,
+                             uint16_t videomem_kb = 1024, uint16_t vbe_gran_kb = 64) {
+  pc::Settings s;
+  s.display = pc::Display::headless;
+  s.adapter = adapter;
+  s.videomem_kb = videomem_kb;
+  s.vbe_gran_kb = vbe_gran_kb;
+  return s;
+}
+
 struct Booted {
   TestHost host;
   explicit Booted(const pc::Settings& settings = pc::Settings{});

@@ -31,11 +31,8 @@ constexpr Key enter{13}, esc{27}, ctrl_q{17}, bksp{8};
 
 inline pc::Settings settings_with(bool mouse, uint16_t videomem_kb = 1024,
                                   pc::Adapter adapter = pc::Adapter::et4000) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
+  pc::Settings s = pc::testing::headless(adapter, videomem_kb);
   s.mouse = mouse;
-  s.videomem_kb = videomem_kb;
-  s.adapter = adapter;
   return s;
 }
 

@@ -33,12 +33,7 @@ constexpr pc::Adapter all_adapters[] = {
 constexpr uint16_t all_memory_kb[] = {256, 512, 768, 1024};
 
 inline pc::Settings Machine(pc::Adapter adapter, uint16_t kb = 1024, uint16_t gran_kb = 64) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
-  s.adapter = adapter;
-  s.videomem_kb = kb;
-  s.vbe_gran_kb = gran_kb;
-  return s;
+  return pc::testing::headless(adapter, kb, gran_kb);
 }
 
 // Boots the PC; Start() runs the driver's start-up with a key waiting for

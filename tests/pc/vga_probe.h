@@ -9,17 +9,12 @@
 #include "pc/bios.h"
 #include "pc/ports.h"
 #include "pc/settings.h"
+#include "pc/testing/test_host.h"
 
 namespace vga_probe {
 
-// A headless PC with the given adapter, memory and VESA granularity.
 inline pc::Settings settings_for(pc::Adapter a, uint16_t kb = 1024, uint16_t gran = 64) {
-  pc::Settings s;
-  s.display = pc::Display::headless;
-  s.adapter = a;
-  s.videomem_kb = kb;
-  s.vbe_gran_kb = gran;
-  return s;
+  return pc::testing::headless(a, kb, gran);
 }
 
 struct Result {
