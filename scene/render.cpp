@@ -35,11 +35,14 @@ int16_t to_screen(double v) {
 // Round to nearest, halves to even, as std::nearbyint in the default
 // rounding mode, but inline: adding and taking away 2^52 leaves no
 // fraction bits. Values of 2^52 and more are whole already; NaN stays NaN.
-// (A negative value that rounds to zero may come out as +0 here.)
+// (A negative value that rounds to zero may come out as +0 here.) The
+// sign picks the direction by copysign, not a jump: the signs of a frame's
+// coordinates follow no pattern.
 double round_even(double v) {
   constexpr double two52 = 4503599627370496.0;
   if (!(std::fabs(v) < two52)) return v;
-  return v < 0 ? (v - two52) + two52 : (v + two52) - two52;
+  const double shift = std::copysign(two52, v);
+  return (v + shift) - shift;
 }
 
 // A line record that clips to nothing, for bonds not drawn on a page.
