@@ -48,6 +48,18 @@ double round_even(double v) {
 // A line record that clips to nothing, for bonds not drawn on a page.
 constexpr toldline_entry no_line = {-1, -1, -1, -1};
 
+// The sprite number of every atom, 0 for one at or behind the eye: worked
+// out with its screen position, where the three divisions of an atom run
+// side by side, and taken by the ball placement of the same frame.
+int16_t sprite_of[molecule::maxatoms + 1];
+
+// The sprite of an atom in front of the eye whose projected size is
+// `size` × d / den.
+int16_t sprite_number(double size, double den) {
+  const double projected = std::fabs(round_even(size * d / den));
+  return projected < 27.5 ? int16_t(int16_t(projected) + 1) : int16_t(app::maxblob);
+}
+
 }  // namespace
 
 bool in_front(const molecule::tatom& a) { return a.zk < dist; }
@@ -59,25 +71,27 @@ void project_atoms() {
       const double den = a.zk - dist;
       a.screenx = to_screen(round_even(a.xk * d / den) + maxxh);
       a.screeny = to_screen(round_even(a.yk * d / den) + maxyh);
+      sprite_of[i] = sprite_number(a.size, den);
     } else {
       a.screenx = int16_t(maxxh);
       a.screeny = int16_t(maxyh);
+      sprite_of[i] = 0;
     }
   }
 }
 
 namespace {
 
-// Where atom `a`'s ball goes on page p; an atom at or behind the eye gets an
-// empty placement, so the erase of that page stays exact.
-void place_ball(molecule::tatom& a, int p) {
+// Where atom `a`'s ball goes on page p, with sprite `os` (0: the atom is at
+// or behind the eye and gets an empty placement, so that the erase of that
+// page stays exact).
+void place_ball(molecule::tatom& a, int p, int16_t os) {
   molecule::toldatom_entry& o = a.old[p];
   o.os = 1;
   o.osx = 0;
   o.osy = 0;
-  if (in_front(a)) {
-    const double projected = std::fabs(round_even(a.size * d / (a.zk - dist)));
-    o.os = projected < 27.5 ? int16_t(projected) + 1 : int16_t(app::maxblob);
+  if (os != 0) {
+    o.os = os;
     const fastgraf::PBitMap sprite = app::blob[o.os];
     if (sprite != nullptr) {
       o.osx = int16_t(sprite->b);
@@ -88,23 +102,26 @@ void place_ball(molecule::tatom& a, int p) {
   o.oy = int16_t(a.screeny - o.osy / 2 + 1);
 }
 
-void draw_listed(uint16_t b) {
-  if (b >= 1 && b <= bindzahl && molecule::bind[b].drawn != nicht) draw_bond(b);
+// The screen's largest x and y, asked for once per frame.
+struct Screen {
+  int32_t xmax, ymax;
+};
+Screen the_screen() { return {fastgraf::GetMaxX(), fastgraf::GetMaxY()}; }
+
+// `line`, with a segment wholly on the screen, which clipping would leave
+// as it is, going straight to the driver.
+void screen_line(const Screen& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                 uint8_t colour) {
+  const auto on = [&s](int16_t x, int16_t y) {
+    return uint32_t(int32_t(x)) <= uint32_t(s.xmax) && uint32_t(int32_t(y)) <= uint32_t(s.ymax);
+  };
+  if (on(x1, y1) && on(x2, y2))
+    fastgraf::Line(x1, y1, x2, y2, colour);
+  else
+    line(x1, y1, x2, y2, colour);
 }
 
-}  // namespace
-
-void draw_bonds(int i) {
-  const molecule::ptatom a = Patom[i];
-  for (int j = 0; j < a->anzbind && j < 6; ++j) draw_listed(a->bindpnr[j]);
-  if (a->anzbind == 6 && extra_count > 0) {
-    int from, to;
-    extra_bonds_of(a, from, to);
-    for (int k = from; k < to; ++k) draw_listed(extra_bond[k].bond);
-  }
-}
-
-void draw_bond(uint16_t b) {
+void bond_on(const Screen& s, uint16_t b) {
   molecule::tbind& bond = molecule::bind[b];
   bond.drawn = nicht;
   toldline_entry& o = oldline[b][actpage];
@@ -113,18 +130,39 @@ void draw_bond(uint16_t b) {
     return;
   }
   o = {bond.p1->screenx, bond.p1->screeny, bond.p2->screenx, bond.p2->screeny};
-  line(o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
+  screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
 }
+
+void listed_bond_on(const Screen& s, uint16_t b) {
+  if (b >= 1 && b <= bindzahl && molecule::bind[b].drawn != nicht) bond_on(s, b);
+}
+
+void bonds_on(const Screen& s, int i) {
+  const molecule::ptatom a = Patom[i];
+  for (int j = 0; j < a->anzbind && j < 6; ++j) listed_bond_on(s, a->bindpnr[j]);
+  if (a->anzbind == 6 && extra_count > 0) {
+    int from, to;
+    extra_bonds_of(a, from, to);
+    for (int k = from; k < to; ++k) listed_bond_on(s, extra_bond[k].bond);
+  }
+}
+
+}  // namespace
+
+void draw_bonds(int i) { bonds_on(the_screen(), i); }
+
+void draw_bond(uint16_t b) { bond_on(the_screen(), b); }
 
 void plotmol() {
   project_atoms();
   fastgraf::WaitForRetrace();
   if (!first[actpage]) erasemol();
   first[actpage] = false;
+  const Screen s = the_screen();
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
-    place_ball(a, actpage);
-    if (app::option.bonds) draw_bonds(i);
+    place_ball(a, actpage, sprite_of[i]);
+    if (app::option.bonds) bonds_on(s, i);
     const molecule::toldatom_entry& o = a.old[actpage];
     if (app::option.atoms && o.osx > 0)
       fastgraf::PutShapeAdd(o.ox, o.oy, a.color, app::blob[o.os]);
@@ -137,9 +175,10 @@ void plotmol() {
 
 void erasemol() {
   const int p = actpage;
+  const Screen s = the_screen();
   for (int b = 1; b <= bindzahl; ++b) {
     const toldline_entry& o = oldline[b][p];
-    line(o.olx1, o.oly1, o.olx2, o.oly2, 0);
+    screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, 0);
   }
   for (int i = atomzahl; i >= 1; --i) {
     const molecule::toldatom_entry& o = Patom[i]->old[p];
