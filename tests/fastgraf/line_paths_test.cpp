@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ constexpr Delta deltas[] = {
     {2, -9},  {-2, 9},   {-2, -9}, {13, 6},  {13, -6}, {6, 13},  {-6, 13},
     {1, 2},   {2, 1},    {-1, 2},  {2, -1},  {31, 1},  {1, 31},  {-31, 1},
     {1, -31}, {40, 17},  {-17, 40}, {3, 1},  {1, -3},
+    // long ones, where the steps add up
+    {623, 97}, {-623, 96}, {97, 99}, {600, 1}, {629, 58}, {-3, 95},
 };
 
 struct Box {
@@ -42,17 +45,18 @@ Box BoxOf(int x, int y, const Delta& d) {
           std::max(y, y + d.dy)};
 }
 
-// The pixels set inside the line's box, as offsets from its start, in
-// reading order.
-std::vector<std::pair<int, int>> Drawn(int x, int y, const Delta& d) {
-  std::vector<std::pair<int, int>> p;
+// The bytes of the line's box on page 0, row by row.
+std::vector<uint8_t> Drawn(int x, int y, const Delta& d) {
   const Box b = BoxOf(x, y, d);
-  const uint8_t* page = pc::vga::video_memory();
+  const int w = b.x1 - b.x0 + 1;
+  std::vector<uint8_t> bytes;
   EXPECT_LE(uint32_t(b.y1 + 1) * 640, pc::vga::video_memory_size());
-  for (int row = b.y0; row <= b.y1; ++row)
-    for (int col = b.x0; col <= b.x1; ++col)
-      if (page[row * 640 + col]) p.push_back({col - x, row - y});
-  return p;
+  if (uint32_t(b.y1 + 1) * 640 > pc::vga::video_memory_size()) return bytes;
+  for (int row = b.y0; row <= b.y1; ++row) {
+    const uint8_t* from = pc::vga::video_memory() + row * 640 + b.x0;
+    bytes.insert(bytes.end(), from, from + w);
+  }
+  return bytes;
 }
 
 void Draw(int x, int y, const Delta& d, uint16_t colour) {
@@ -90,15 +94,24 @@ TEST_P(LinePaths, CrossingABankSetsTheSamePixelsAsInsideOne) {
     int x, y;
   };
   constexpr Boundary boundaries[] = {{256, 102}, {512, 204}};
+  std::vector<int> columns = {0, 1, 2, 3, 636, 637, 638, 639};  // the row's two ends
+  for (const Boundary& k : boundaries)
+    for (int x = k.x - 45; x <= k.x + 45; x += x < k.x - 3 || x > k.x + 3 ? 3 : 1)
+      columns.push_back(x);
   for (const Delta& d : deltas) {
     SCOPED_TRACE("line to +(" + std::to_string(d.dx) + ", " + std::to_string(d.dy) + ")");
-    Draw(60, 40, d, 9);
-    const auto reference = Drawn(60, 40, d);
-    Draw(60, 40, d, 0);
-    ASSERT_FALSE(reference.empty());
+    // The reference's box starts at (5, 2): inside bank 0 even when it runs
+    // over 99 lines.
+    const int rx = 5 - std::min(0, d.dx), ry = 2 - std::min(0, d.dy);
+    Draw(rx, ry, d, 11);
+    const auto reference = Drawn(rx, ry, d);
+    Draw(rx, ry, d, 0);
+    // one pixel for every step along the longer axis
+    ASSERT_EQ(std::count(reference.begin(), reference.end(), 11),
+              std::max(std::abs(d.dx), std::abs(d.dy)) + 1);
     for (const Boundary& k : boundaries)
       for (int y = k.y - 42; y <= k.y + 42; ++y)
-        for (int x = k.x - 45; x <= k.x + 45; x += x < k.x - 3 || x > k.x + 3 ? 3 : 1) {
+        for (const int x : columns) {
           const Box b = BoxOf(x, y, d);
           if (b.x0 < 0 || b.y0 < 0 || b.x1 > 639 || b.y1 > 479) continue;
           Draw(x, y, d, 0x10B);  // low 8 bits: 11
