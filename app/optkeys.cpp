@@ -52,12 +52,7 @@ void edit_paths(tfilelist& list) {
   con::window(1, 24, 79, 24);
   con::textbackground(0);
   con::clrscr();
-  read_dir(list, option.filetype.str());
-  sort_files(list);
-  news = true;
-  list.sel = 1;
-  list.offset = 0;
-  show_files(list);
+  rescan(list);
   textui::cursor_off();
   show_options();
 }
