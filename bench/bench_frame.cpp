@@ -18,30 +18,9 @@
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
 #include "scene/scene.h"
+#include "tests/support/disc_sprites.h"
 
 namespace {
-
-// Shaded discs of diameter 2k - 1 as ball sprites.
-void make_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
-    const int n = 2 * k - 1;
-    fastgraf::PBitMap bm = fastgraf::AllocateBitmap(uint16_t(n), uint16_t(n));
-    const double r = n / 2.0, c = (n - 1) / 2.0;
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        const double d = std::hypot(x - c, y - c);
-        bm->map[y * n + x] = d < r ? uint8_t(1 + int(14 * (1 - d / r))) : 0;
-      }
-    app::blob[k] = bm;
-  }
-}
-
-void free_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
-    fastgraf::FreeBitmap(app::blob[k]);
-    app::blob[k] = nullptr;
-  }
-}
 
 // Puts a converter molecule into the model as the *.mol reader orients it.
 void load(const molconv::Molecule& m) {
@@ -95,7 +74,10 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
     state.SkipWithError("no molecule or no graphics mode");
     return;
   }
-  make_sprites();
+  if (!testsupport::make_disc_sprites()) {
+    state.SkipWithError("no memory for the sprites");
+    return;
+  }
   app::option.filetype = "*.dat";
   app::option.center = true;
   app::option.bonds = part != Part::balls_only;
@@ -115,7 +97,7 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
   state.counters["atoms"] = molecule::atomzahl;
   state.counters["bonds"] = molecule::bindzahl;
   molecule::delete_pointerlist();
-  free_sprites();
+  testsupport::free_disc_sprites();
 }
 
 void BM_cytochrome_640x480(benchmark::State& s) { frame_benchmark(s, cytochrome(), fastgraf::g640x480); }

@@ -16,6 +16,7 @@
 #include "fastgraf/fastgraf.h"
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
+#include "tests/support/disc_sprites.h"
 #include "pc/vga/scanout.h"
 #include "scene/scene.h"
 
@@ -67,30 +68,6 @@ struct Model {
   std::vector<molecule::ptatom> records;
 };
 
-// Sprite k: a disc of diameter 2k - 1, pixel values 1 to 15 from rim to
-// centre, 0 outside.
-inline void make_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
-    const int n = 2 * k - 1;
-    fastgraf::PBitMap bm = fastgraf::AllocateBitmap(uint16_t(n), uint16_t(n));
-    ASSERT_NE(bm, nullptr);
-    const double r = n / 2.0, c = (n - 1) / 2.0;
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        const double d = std::hypot(x - c, y - c);
-        bm->map[y * n + x] = d < r ? uint8_t(1 + int(14 * (1 - d / r))) : 0;
-      }
-    app::blob[k] = bm;
-  }
-}
-
-inline void free_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
-    if (app::blob[k] != nullptr) fastgraf::FreeBitmap(app::blob[k]);
-    app::blob[k] = nullptr;
-  }
-}
-
 // Bytes of the visible part of page p in the current mode.
 inline std::vector<uint8_t> page_pixels(int p) {
   const uint32_t w = fastgraf::GetMaxX() + 1u, h = fastgraf::GetMaxY() + 1u;
@@ -112,7 +89,7 @@ class SceneTest : public ::testing::Test {
   void SetUp() override {
     fastgraf::init_driver();
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
-    make_sprites();
+    ASSERT_TRUE(testsupport::make_disc_sprites());
     scene::make_sintab();
     app::option.filetype = "*.mol";
     app::option.bonds = true;
@@ -123,7 +100,7 @@ class SceneTest : public ::testing::Test {
     app::grafmode = fastgraf::g640x480;
     start_display();
   }
-  void TearDown() override { free_sprites(); }
+  void TearDown() override { testsupport::free_disc_sprites(); }
 
   // What the display start and init do for the pages and the markers.
   void start_display(int16_t dist = 20) {
