@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -132,7 +132,8 @@ std::vector<uint8_t> palette_rgb(int i) {
   const std::string pal = testsupport::read_file(std::string(KALOSKOP_HOME_DIR) + "/KALOSKOP.PAL");
   std::vector<uint8_t> rgb(3, 0);
   if (pal.size() < 768) return rgb;
-  for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(std::lround((uint8_t(pal[3 * i + c]) & 63) * 255 / 63.0));
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = uint8_t(std::lround((uint8_t(pal[3 * i + c]) & 63) * 255 / 63.0));
   return rgb;
 }
 
@@ -187,6 +188,15 @@ TEST(View, FirstFrameShowsBallsAndBondsWhereTheProjectionPutsThem) {
   EXPECT_NE(r.out.find("Kaloskop terminated."), std::string::npos);
 }
 
+// Reads the named PNG shots of a run into their images.
+::testing::AssertionResult load_shots(const RunResult& r,
+                                      std::initializer_list<std::pair<const char*, Image*>> shots) {
+  for (const auto& [name, image] : shots)
+    if (!testsupport::shot_png(r, name, *image))
+      return ::testing::AssertionFailure() << "no shot " << name;
+  return ::testing::AssertionSuccess();
+}
+
 bool same_image(const Image& a, const Image& b) {
   return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
 }
@@ -205,14 +215,14 @@ TEST(View, KeysTurnOnceOrKeepTurningAndCtrlQDoesNothing) {
   const RunResult r = testsupport::run_kaloskop(o);
   ASSERT_EQ(r.status, 0) << r.err;
   Image still, t1, t2, t3, s1, s2, q, cursor;
-  ASSERT_TRUE(testsupport::shot_png(r, "still", still));
-  ASSERT_TRUE(testsupport::shot_png(r, "turning1", t1));
-  ASSERT_TRUE(testsupport::shot_png(r, "turning2", t2));
-  ASSERT_TRUE(testsupport::shot_png(r, "turning3", t3));
-  ASSERT_TRUE(testsupport::shot_png(r, "stopped1", s1));
-  ASSERT_TRUE(testsupport::shot_png(r, "stopped2", s2));
-  ASSERT_TRUE(testsupport::shot_png(r, "after_ctrl_q", q));
-  ASSERT_TRUE(testsupport::shot_png(r, "cursor", cursor));
+  ASSERT_TRUE(load_shots(r, {{"still", &still},
+                             {"turning1", &t1},
+                             {"turning2", &t2},
+                             {"turning3", &t3},
+                             {"stopped1", &s1},
+                             {"stopped2", &s2},
+                             {"after_ctrl_q", &q},
+                             {"cursor", &cursor}}));
   EXPECT_FALSE(same_image(still, t1));
   EXPECT_FALSE(same_image(t1, t2)) << "7 keeps turning";
   EXPECT_FALSE(same_image(t2, t3)) << "and goes on through +, f and m";
@@ -235,10 +245,8 @@ TEST(View, MouseTurnsZoomsAndTheRightButtonLeaves) {
   const RunResult r = testsupport::run_kaloskop(o);
   ASSERT_EQ(r.status, 0) << r.err;
   Image still, turned, zoomed, rolled, menu;
-  ASSERT_TRUE(testsupport::shot_png(r, "still", still));
-  ASSERT_TRUE(testsupport::shot_png(r, "turned", turned));
-  ASSERT_TRUE(testsupport::shot_png(r, "zoomed", zoomed));
-  ASSERT_TRUE(testsupport::shot_png(r, "rolled", rolled));
+  ASSERT_TRUE(load_shots(
+      r, {{"still", &still}, {"turned", &turned}, {"zoomed", &zoomed}, {"rolled", &rolled}}));
   EXPECT_FALSE(same_image(still, turned));
   EXPECT_FALSE(same_image(turned, zoomed));
   EXPECT_FALSE(same_image(zoomed, rolled));
