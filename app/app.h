@@ -5,9 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 
 namespace app {
+
+// The menu owns the state it shares with the viewing loop: the options
+// record, the current key and the redraw flag live one layer below.
+using namespace state;
 
 // The program's own main: module initialisations, the menu, the end.
 // Returns the exit status (0); earlier ends go through pc::exit_program.

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/errors.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/elements.h"
@@ -221,9 +221,12 @@ bool read_molecule(const std::string& name) {
     taste = key_none;
     return false;
   }
-  if (option.filetype == "*.mol") return molecule::lies_ein_mol(name);
-  if (option.filetype == "*.dat") return molecule::lies_ein_dat(name);
-  return false;
+  molecule::refusal.clear();
+  bool read = false;
+  if (option.filetype == "*.mol") read = molecule::lies_ein_mol(name);
+  if (option.filetype == "*.dat") read = molecule::lies_ein_dat(name);
+  if (!read && !molecule::refusal.empty()) status(molecule::refusal);
+  return read;
 }
 
 void show_molecule() {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"

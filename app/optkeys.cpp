@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "app/screens.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/globals.h"
+#include "app/app.h"
 #include "pc/console.h"
 
 namespace app {

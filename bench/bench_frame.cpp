@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "convert.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/model.h"
@@ -78,12 +78,12 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
     state.SkipWithError("no memory for the sprites");
     return;
   }
-  app::option.filetype = "*.dat";
-  app::option.center = true;
-  app::option.bonds = part != Part::balls_only;
-  app::option.atoms = part != Part::bonds_only;
-  app::option.speed = 2;
-  app::grafmode = uint8_t(mode);
+  state::option.filetype = "*.dat";
+  state::option.center = true;
+  state::option.bonds = part != Part::balls_only;
+  state::option.atoms = part != Part::bonds_only;
+  state::option.speed = 2;
+  state::grafmode = uint8_t(mode);
   scene::make_sintab();
   load(mol);
   scene::first[0] = scene::first[1] = true;

@@ -3,7 +3,6 @@
 // comes before the reading pass.
 #include <string>
 
-#include "app/screens.h"
 #include "molecule/model.h"
 #include "molecule/numconv.h"
 #include "molecule/readers.h"
@@ -43,12 +42,6 @@ bool is_bond_line(std::string_view line) {
 }
 
 bool is_atom(int32_t number) { return number >= 1 && number <= atomzahl; }
-
-bool reject(pc::dos::TextFile& file, std::string_view message) {
-  app::status(message);
-  pc::dos::check(pc::dos::close_text(file));
-  return false;
-}
 
 void next_line(pc::dos::TextFile& file, std::string& line) {
   pc::dos::check(pc::dos::read_line(file, line));
@@ -102,6 +95,7 @@ void read_atom_lines(pc::dos::TextFile& file) {
 }  // namespace
 
 bool lies_ein_dat(std::string_view name) {
+  refusal.clear();
   pc::dos::TextFile file;
   pc::dos::check(pc::dos::open_text(file, name));
   std::string line;

@@ -2,7 +2,6 @@
 // line per atom, one per bond.
 #include <string>
 
-#include "app/screens.h"
 #include "molecule/columns.h"
 #include "molecule/model.h"
 #include "molecule/numconv.h"
@@ -28,15 +27,10 @@ ptatom atom_numbered(int32_t number) {
   return number >= 1 && number <= atomzahl ? Patom[number] : nullptr;
 }
 
-bool reject(pc::dos::TextFile& file, std::string_view message) {
-  app::status(message);
-  pc::dos::check(pc::dos::close_text(file));
-  return false;
-}
-
 }  // namespace
 
 bool lies_ein_mol(std::string_view name) {
+  refusal.clear();
   pc::dos::TextFile file;
   pc::dos::check(pc::dos::open_text(file, name));
   std::string line;

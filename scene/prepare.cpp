@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "scene/scene.h"
 
@@ -83,8 +83,8 @@ void schwerpunkt() {
 }
 
 void make_colors() {
-  const bool mol = app::option.filetype == "*.mol";
-  const bool dat = app::option.filetype == "*.dat";
+  const bool mol = state::option.filetype == "*.mol";
+  const bool dat = state::option.filetype == "*.dat";
   const molecule::pteletab table = molecule::element;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
@@ -135,9 +135,9 @@ int16_t start_dist(double farest, uint16_t centre_row) {
 
 void init() {
   find_partners();
-  if (app::option.center) schwerpunkt();
+  if (state::option.center) schwerpunkt();
   make_colors();
-  erfolg = fastgraf::InitGraph(app::grafmode);
+  erfolg = fastgraf::InitGraph(state::grafmode);
   maxxh = uint16_t(fastgraf::GetMaxX() >> 1);
   maxyh = uint16_t(fastgraf::GetMaxY() >> 1);
   actpage = 0;
@@ -148,7 +148,7 @@ void init() {
     fastgraf::ClearScreen();
     fastgraf::SetActivePage(0);
     fastgraf::ClearScreen();
-    fastgraf::SetAllPalette(app::palette);
+    fastgraf::SetAllPalette(state::palette);
   }
   sin_factor();
   dist = start_dist(find_farest(), maxyh);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "scene/scene.h"
 
@@ -57,7 +57,7 @@ int16_t sprite_of[molecule::maxatoms + 1];
 // `size` × d / den.
 int16_t sprite_number(double size, double den) {
   const double projected = std::fabs(round_even(size * d / den));
-  return projected < 27.5 ? int16_t(int16_t(projected) + 1) : int16_t(app::maxblob);
+  return projected < 27.5 ? int16_t(int16_t(projected) + 1) : int16_t(state::maxblob);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void place_ball(molecule::tatom& a, int p, int16_t os) {
   o.osy = 0;
   if (os != 0) {
     o.os = os;
-    const fastgraf::PBitMap sprite = app::blob[o.os];
+    const fastgraf::PBitMap sprite = state::blob[o.os];
     if (sprite != nullptr) {
       o.osx = int16_t(sprite->b);
       o.osy = int16_t(sprite->h);
@@ -162,10 +162,10 @@ void plotmol() {
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
     place_ball(a, actpage, sprite_of[i]);
-    if (app::option.bonds) bonds_on(s, i);
+    if (state::option.bonds) bonds_on(s, i);
     const molecule::toldatom_entry& o = a.old[actpage];
-    if (app::option.atoms && o.osx > 0)
-      fastgraf::PutShapeAdd(o.ox, o.oy, a.color, app::blob[o.os]);
+    if (state::option.atoms && o.osx > 0)
+      fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
   }
   nicht = !nicht;
   fastgraf::SetVisualPage(uint8_t(actpage));

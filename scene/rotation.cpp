@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "app/optrec.h"
+#include "state/optrec.h"
 #include "molecule/model.h"
 #include "scene/scene.h"
 
@@ -20,8 +20,8 @@ void make_sintab() {
 }
 
 void sin_factor() {
-  cos_f = costab[app::option.speed];
-  sin_f = sintab[app::option.speed];
+  cos_f = costab[state::option.speed];
+  sin_f = sintab[state::option.speed];
 }
 
 void rotx(int16_t dir) {

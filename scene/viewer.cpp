@@ -2,15 +2,15 @@
 // depth sort and a frame. It never waits for input; the retrace paces it.
 #include <cstdlib>
 
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "pc/console.h"
 #include "scene/scene.h"
 #include "textui/mouse.h"
 
 namespace scene {
 
-using app::taste;
+using state::taste;
 
 namespace {
 
@@ -41,7 +41,7 @@ void restore_key(uint8_t previous_key) {
 }
 
 void mouse_step() {
-  const uint8_t speed = app::option.speed;
+  const uint8_t speed = state::option.speed;
   int16_t h = 0, v = 0;
   textui::Get_Mouse_Movement(h, v);
   textui::Get_Mouse();
@@ -61,7 +61,7 @@ void mouse_step() {
   }
   if (v < 0 && left && dist + av < farthest_dist) dist = int16_t(dist + av);
   if (v > 0 && left && dist - av >= maxdist) dist = int16_t(dist - av);
-  app::option.speed = speed;
+  state::option.speed = speed;
   sin_factor();
 }
 
@@ -70,7 +70,7 @@ void user() {
   sortz();
   plotmol();
   do {
-    if (app::option.idnum == 2) mouse_step();
+    if (state::option.idnum == 2) mouse_step();
     bool key_read = false;
     if (pc::console::keypressed()) {
       previous_key = taste;
@@ -83,12 +83,12 @@ void user() {
         restore_key(previous_key);
         break;
       case 'f':
-        if (app::option.speed < 10) ++app::option.speed;
+        if (state::option.speed < 10) ++state::option.speed;
         sin_factor();
         restore_key(previous_key);
         break;
       case 's':
-        if (app::option.speed > 1) --app::option.speed;
+        if (state::option.speed > 1) --state::option.speed;
         sin_factor();
         restore_key(previous_key);
         break;
@@ -130,7 +130,7 @@ void user() {
     sortz();
     plotmol();
   } while (taste != esc && !textui::Button[1]);
-  taste = app::key_neutral;
+  taste = state::key_neutral;
 }
 
 }  // namespace scene

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
@@ -53,13 +53,13 @@ class AppTest : public ::testing::Test {
     fastgraf::init_driver();
     textui::reset_mouse_module();
     textui::init_eingabe();
-    app::option = app::toptions{};
-    app::grafmode = 0;
-    app::taste = 0;
-    app::news = false;
-    app::fname.clear();
-    app::mypath = home.dos();
-    pc::dos::chdir(app::mypath);
+    state::option = state::toptions{};
+    state::grafmode = 0;
+    state::taste = 0;
+    state::news = false;
+    state::fname.clear();
+    state::mypath = home.dos();
+    pc::dos::chdir(state::mypath);
     pc.host.out.clear();
   }
 

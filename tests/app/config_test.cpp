@@ -18,8 +18,8 @@ class Config : public AppTest {
  protected:
   // A record as this system writes it, with settings that differ from every
   // default, in a data directory of its own.
-  app::toptions sample() {
-    app::toptions r{};
+  state::toptions sample() {
+    state::toptions r{};
     r.ftnum = 1;
     r.idnum = 1;
     r.bonds = false;
@@ -29,16 +29,16 @@ class Config : public AppTest {
     r.molpath = home.dos() + "\\MOLS";
     r.datpath = home.dos();
     r.speed = 7;
-    app::option = r;
-    app::set_option_names();
-    return app::option;
+    state::option = r;
+    state::set_option_names();
+    return state::option;
   }
-  std::string encoded(const app::toptions& r) {
-    std::string bytes(sizeof(app::toptions), '\0');
+  std::string encoded(const state::toptions& r) {
+    std::string bytes(sizeof(state::toptions), '\0');
     app::encode_options(r, reinterpret_cast<uint8_t*>(bytes.data()));
     return bytes;
   }
-  void expect_same_settings(const app::toptions& a, const app::toptions& b) {
+  void expect_same_settings(const state::toptions& a, const state::toptions& b) {
     EXPECT_EQ(a.filetype.view(), b.filetype.view());
     EXPECT_EQ(a.ftnum, b.ftnum);
     EXPECT_EQ(a.inputdevice.view(), b.inputdevice.view());
@@ -62,18 +62,18 @@ TEST_F(Config, OptionNamesFollowTheNumbers) {
   for (const Case& c : {Case{1, 1, "*.mol", "kbd only"}, Case{2, 2, "*.dat", "mouse"},
                         Case{1, 3, "*.mol", "wait..."}, Case{0, 0, "", ""},
                         Case{3, 4, "", ""}, Case{255, 255, "", ""}}) {
-    app::option.filetype = "junk!";
-    app::option.inputdevice = "junkjunk";
-    app::option.ftnum = c.ftnum;
-    app::option.idnum = c.idnum;
-    app::set_option_names();
-    EXPECT_EQ(app::option.filetype.view(), c.filetype) << int(c.ftnum);
-    EXPECT_EQ(app::option.inputdevice.view(), c.inputdevice) << int(c.idnum);
+    state::option.filetype = "junk!";
+    state::option.inputdevice = "junkjunk";
+    state::option.ftnum = c.ftnum;
+    state::option.idnum = c.idnum;
+    state::set_option_names();
+    EXPECT_EQ(state::option.filetype.view(), c.filetype) << int(c.ftnum);
+    EXPECT_EQ(state::option.inputdevice.view(), c.inputdevice) << int(c.idnum);
   }
 }
 
 TEST_F(Config, RecordLayoutIsTheFileLayout) {
-  const app::toptions r = sample();
+  const state::toptions r = sample();
   const std::string bytes = encoded(r);
   ASSERT_EQ(bytes.size(), 534u);
   EXPECT_EQ(bytes.substr(0, 6), std::string("\x05*.mol", 6));
@@ -92,17 +92,17 @@ TEST_F(Config, RecordLayoutIsTheFileLayout) {
 
 TEST_F(Config, SavedFileReadsBackTheSameSettings) {
   home.mkdir("MOLS");
-  const app::toptions saved = sample();
+  const state::toptions saved = sample();
   app::save_options();
   const std::string file = home.read("kaloskop.cfg");
   ASSERT_EQ(file.size(), 534u);
   EXPECT_EQ(file, encoded(saved));
   EXPECT_EQ(home.read("KALOSKOP.NEW"), "");  // renamed over the old file
 
-  app::option = app::toptions{};
+  state::option = state::toptions{};
   app::load_options();
-  expect_same_settings(app::option, saved);
-  EXPECT_EQ(app::grafmode, 1);
+  expect_same_settings(state::option, saved);
+  EXPECT_EQ(state::grafmode, 1);
   EXPECT_EQ(pc.host.beeps, 0);
 }
 
@@ -112,17 +112,17 @@ TEST_F(Config, SaveReplacesAnOlderFileAndGoesToTheHomeDirectory) {
   sample();
   pc::dos::chdir(home.dos() + "\\MOLS");
   app::save_options();
-  EXPECT_EQ(home.read("kaloskop.cfg"), encoded(app::option));
+  EXPECT_EQ(home.read("kaloskop.cfg"), encoded(state::option));
   EXPECT_EQ(home.read("MOLS/kaloskop.cfg"), "");
 }
 
 TEST_F(Config, TrailingBytesAreIgnored) {
   home.mkdir("MOLS");
-  const app::toptions saved = sample();
+  const state::toptions saved = sample();
   home.write("kaloskop.cfg", encoded(saved) + "trailing bytes");
-  app::option = app::toptions{};
+  state::option = state::toptions{};
   app::load_options();
-  expect_same_settings(app::option, saved);
+  expect_same_settings(state::option, saved);
 }
 
 TEST_F(Config, ShortFileHaltsWithReadError) {
@@ -134,47 +134,47 @@ TEST_F(Config, ShortFileHaltsWithReadError) {
 
 TEST_F(Config, MissingFileTakesTheDefaultsSilently) {
   app::load_options();
-  EXPECT_EQ(app::option.ftnum, 2);
-  EXPECT_EQ(app::option.filetype.view(), "*.dat");
-  EXPECT_TRUE(app::option.atoms);
-  EXPECT_TRUE(app::option.bonds);
-  EXPECT_TRUE(app::option.center);
-  EXPECT_EQ(app::option.molpath.view(), home.dos());
-  EXPECT_EQ(app::option.datpath.view(), home.dos());
-  EXPECT_EQ(app::option.speed, 2);
-  EXPECT_EQ(app::option.resol, 2);  // 640x480 has two pages in 1 MB
-  EXPECT_EQ(app::grafmode, 2);
-  EXPECT_EQ(app::option.idnum, 2);
-  EXPECT_EQ(app::option.inputdevice.view(), "mouse");
+  EXPECT_EQ(state::option.ftnum, 2);
+  EXPECT_EQ(state::option.filetype.view(), "*.dat");
+  EXPECT_TRUE(state::option.atoms);
+  EXPECT_TRUE(state::option.bonds);
+  EXPECT_TRUE(state::option.center);
+  EXPECT_EQ(state::option.molpath.view(), home.dos());
+  EXPECT_EQ(state::option.datpath.view(), home.dos());
+  EXPECT_EQ(state::option.speed, 2);
+  EXPECT_EQ(state::option.resol, 2);  // 640x480 has two pages in 1 MB
+  EXPECT_EQ(state::grafmode, 2);
+  EXPECT_EQ(state::option.idnum, 2);
+  EXPECT_EQ(state::option.inputdevice.view(), "mouse");
   EXPECT_EQ(pc.host.beeps, 0);
 }
 
 // A stored directory that is gone: one red line, then every default, the
 // resolution probed anew (the stored 320x200 is not kept).
 TEST_F(Config, MissingPathGivesOneStatusLineAndTheDefaults) {
-  app::toptions r = sample();
+  state::toptions r = sample();
   r.molpath = home.dos() + "\\GONE";
   r.resol = 0;
   home.write("kaloskop.cfg", encoded(r));
   pc.host.key('x', 0, 10);
   app::load_options();
   EXPECT_EQ(pc.host.beeps, 1);
-  EXPECT_EQ(app::option.ftnum, 2);
-  EXPECT_EQ(app::option.molpath.view(), home.dos());
-  EXPECT_EQ(app::option.speed, 2);
-  EXPECT_EQ(app::option.resol, 2);
-  EXPECT_EQ(app::grafmode, 2);
-  EXPECT_TRUE(app::option.center);
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_EQ(state::option.ftnum, 2);
+  EXPECT_EQ(state::option.molpath.view(), home.dos());
+  EXPECT_EQ(state::option.speed, 2);
+  EXPECT_EQ(state::option.resol, 2);
+  EXPECT_EQ(state::grafmode, 2);
+  EXPECT_TRUE(state::option.center);
+  EXPECT_EQ(state::taste, 'Z');
 }
 
 TEST_F(Config, StoredResolutionThatCannotBeSetFallsToTheLowest) {
   home.mkdir("MOLS");
-  app::toptions r = sample();
+  state::toptions r = sample();
   r.resol = 3;  // 800x600 sets on this adapter; checked first
   home.write("kaloskop.cfg", encoded(r));
   app::load_options();
-  EXPECT_EQ(app::option.resol, 3);
+  EXPECT_EQ(state::option.resol, 3);
 }
 
 // Numbers outside their tables are never used as an index: each takes its
@@ -188,19 +188,19 @@ TEST_F(Config, FieldsOutsideTheirTablesTakeTheirDefaults) {
   for (const Case& c : {Case{0, 1, 1, 2, 1, 1}, Case{9, 1, 1, 2, 1, 1}, Case{1, 0, 1, 1, 2, 1},
                         Case{1, 200, 1, 1, 2, 1}, Case{1, 1, 4, 1, 1, 2},
                         Case{1, 1, 255, 1, 1, 2}, Case{1, 3, 0, 1, 3, 0}}) {
-    app::toptions r = sample();
+    state::toptions r = sample();
     std::string bytes = encoded(r);
     bytes[6] = char(c.ftnum);
     bytes[16] = char(c.idnum);
     bytes[20] = char(c.resol);
     home.write("kaloskop.cfg", bytes);
-    app::option = app::toptions{};
+    state::option = state::toptions{};
     app::load_options();
-    EXPECT_EQ(app::option.ftnum, c.want_ftnum) << int(c.ftnum);
-    EXPECT_EQ(app::option.idnum, c.want_idnum) << int(c.idnum);
-    EXPECT_EQ(app::option.resol, c.want_resol) << int(c.resol);
-    EXPECT_EQ(app::option.filetype.view(), app::extname[c.want_ftnum]);
-    EXPECT_EQ(app::option.inputdevice.view(), app::devname[c.want_idnum]);
+    EXPECT_EQ(state::option.ftnum, c.want_ftnum) << int(c.ftnum);
+    EXPECT_EQ(state::option.idnum, c.want_idnum) << int(c.idnum);
+    EXPECT_EQ(state::option.resol, c.want_resol) << int(c.resol);
+    EXPECT_EQ(state::option.filetype.view(), state::extname[c.want_ftnum]);
+    EXPECT_EQ(state::option.inputdevice.view(), state::devname[c.want_idnum]);
   }
 }
 
@@ -212,9 +212,9 @@ TEST_F(Config, BooleanBytesOtherThanZeroAndOneReadAsTrue) {
   bytes[19] = char(0);
   home.write("kaloskop.cfg", bytes);
   app::load_options();
-  EXPECT_TRUE(app::option.bonds);
-  EXPECT_TRUE(app::option.atoms);
-  EXPECT_FALSE(app::option.center);
+  EXPECT_TRUE(state::option.bonds);
+  EXPECT_TRUE(state::option.atoms);
+  EXPECT_FALSE(state::option.center);
 }
 
 struct ProbeCase {

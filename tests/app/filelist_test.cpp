@@ -16,8 +16,8 @@ class FileList : public AppTest {
   app::tfilelist list;
 
   void scan_into_home() {
-    app::option.ftnum = 2;
-    app::option.datpath = home.dos();
+    state::option.ftnum = 2;
+    state::option.datpath = home.dos();
     app::read_dir(list, "*.dat");
   }
   // A list of n names N01.DAT ... as a scan would leave it.
@@ -34,7 +34,7 @@ TEST_F(FileList, EmptyDirectoryGivesThePlaceholder) {
   scan_into_home();
   ASSERT_EQ(list.count, 1);
   EXPECT_EQ(list.files[1], "No files!");
-  app::news = true;
+  state::news = true;
   app::show_files(list);
   EXPECT_EQ(screen_text(5, 14, 27), "    No files! ");
   EXPECT_EQ(bg(15, 5), 4);
@@ -46,8 +46,8 @@ TEST_F(FileList, ScanListsEveryMatchIncludingDirectoriesAndLeavesTheDataDirector
   home.write("DATA/a.dat", "x");
   home.write("DATA/SKIP.MOL", "x");
   home.mkdir("DATA/SUB.DAT");
-  app::option.ftnum = 2;
-  app::option.datpath = home.dos() + "\\DATA";
+  state::option.ftnum = 2;
+  state::option.datpath = home.dos() + "\\DATA";
   app::read_dir(list, "*.dat");
   app::sort_files(list);
   ASSERT_EQ(list.count, 3);
@@ -75,9 +75,9 @@ TEST_F(FileList, SortsByCharacterCodes) {
                         Case{{"\xE9.MOL", "Z.MOL"}, {"Z.MOL", "\xE9.MOL"}}}) {
     list.count = int16_t(c.in.size());
     for (size_t i = 0; i < c.in.size(); ++i) list.files[i + 1] = c.in[i];
-    app::news = false;
+    state::news = false;
     app::sort_files(list);
-    EXPECT_TRUE(app::news);
+    EXPECT_TRUE(state::news);
     EXPECT_EQ(std::vector<std::string>(list.files + 1, list.files + 1 + c.in.size()), c.out);
   }
 }
@@ -88,9 +88,9 @@ TEST_F(FileList, NamesRightAlignedAndTheSelectedFieldRed) {
   list.files[2] = "TWELVECH.MOL";
   list.files[3] = "C.MOL";
   list.sel = 2;
-  app::news = true;
+  state::news = true;
   app::show_files(list);
-  EXPECT_FALSE(app::news);
+  EXPECT_FALSE(state::news);
   EXPECT_EQ(screen_text(5, 14, 27), "        A.MOL ");
   EXPECT_EQ(screen_text(6, 14, 27), " TWELVECH.MOL ");
   EXPECT_EQ(screen_text(7, 14, 27), "        C.MOL ");

@@ -43,28 +43,39 @@ TEST_F(MenuSteps, EveryMissingDataFileGetsItsLine) {
 
 TEST_F(MenuSteps, EnterOnThePlaceholderShowsNothing) {
   app::tfilelist list;
-  app::option.ftnum = 2;
-  app::option.datpath = home.dos();
+  state::option.ftnum = 2;
+  state::option.datpath = home.dos();
   app::read_dir(list, "*.dat");
   list.sel = 1;
-  app::taste = 13;
+  state::taste = 13;
   app::show_selected(list);
-  EXPECT_EQ(app::taste, 255);
-  EXPECT_EQ(app::fname, "No files!");
+  EXPECT_EQ(state::taste, 255);
+  EXPECT_EQ(state::fname, "No files!");
   EXPECT_EQ(pc::testing::screen_text(5, 14, 27), "    No files! ");
 }
 
 TEST_F(MenuSteps, ReaderFollowsTheFileType) {
   // A file type that names neither reader reads nothing.
-  app::option.filetype = "*.xyz";
+  state::option.filetype = "*.xyz";
   EXPECT_FALSE(app::read_molecule("A.XYZ"));
-  app::taste = 13;
+  state::taste = 13;
   app::tfilelist list;
   list.count = 1;
   list.files[1] = "A.XYZ";
   list.sel = 1;
   app::show_selected(list);
-  EXPECT_EQ(app::taste, 255);  // Enter is not repeated by the loop
+  EXPECT_EQ(state::taste, 255);  // Enter is not repeated by the loop
+}
+
+// The reader only reports; the menu shows the reason on the red line, seen
+// from its key read (with no key the test host ends the program there).
+TEST_F(MenuSteps, ARefusedFileIsShownOnTheRedLine) {
+  state::option.filetype = "*.mol";
+  home.write("BAD.MOL", "not a molecule\r\n");
+  EXPECT_EQ(exit_status_of([] { app::read_molecule("BAD.MOL"); }), 124);
+  EXPECT_EQ(pc::testing::screen_text(24, 1, 23), "*.mol - File corrupted!");
+  EXPECT_EQ(pc::console::cell(1, 24).attribute, 0x4E);  // yellow on red
+  EXPECT_GE(pc.host.beeps, 1);
 }
 
 }  // namespace

@@ -23,17 +23,17 @@ class OptionKeys : public AppTest {
     home.write("MOLS/ONE.MOL", "x");
     home.write("MOLS/TWO.MOL", "x");
     home.write("A.DAT", "x");
-    app::option.ftnum = 2;
-    app::option.idnum = 1;
-    app::option.bonds = app::option.atoms = app::option.center = true;
-    app::option.resol = 2;
-    app::option.molpath = home.dos() + "\\MOLS";
-    app::option.datpath = home.dos();
-    app::option.speed = 2;
-    app::set_option_names();
+    state::option.ftnum = 2;
+    state::option.idnum = 1;
+    state::option.bonds = state::option.atoms = state::option.center = true;
+    state::option.resol = 2;
+    state::option.molpath = home.dos() + "\\MOLS";
+    state::option.datpath = home.dos();
+    state::option.speed = 2;
+    state::set_option_names();
   }
   void press(uint8_t key) {
-    app::taste = key;
+    state::taste = key;
     app::option_keys(list);
   }
   // The value column of an options window line (1-14).
@@ -64,12 +64,12 @@ TEST_F(OptionKeys, BondsAndAtoms) {
   for (const Case& c : {Case{'b', true, false, false, true}, Case{'a', true, false, true, true},
                         Case{'b', false, true, true, true}, Case{'b', true, true, false, true},
                         Case{'a', true, true, true, false}, Case{'a', false, true, true, false}}) {
-    app::option.bonds = c.bonds;
-    app::option.atoms = c.atoms;
+    state::option.bonds = c.bonds;
+    state::option.atoms = c.atoms;
     press(c.key);
-    EXPECT_EQ(app::option.bonds, c.want_bonds) << c.key << c.bonds << c.atoms;
-    EXPECT_EQ(app::option.atoms, c.want_atoms) << c.key << c.bonds << c.atoms;
-    EXPECT_EQ(app::taste, 'Z');
+    EXPECT_EQ(state::option.bonds, c.want_bonds) << c.key << c.bonds << c.atoms;
+    EXPECT_EQ(state::option.atoms, c.want_atoms) << c.key << c.bonds << c.atoms;
+    EXPECT_EQ(state::taste, 'Z');
     EXPECT_EQ(value(5), c.want_bonds ? "    TRUE" : "   FALSE");
     EXPECT_EQ(value(6), c.want_atoms ? "    TRUE" : "   FALSE");
   }
@@ -78,36 +78,36 @@ TEST_F(OptionKeys, BondsAndAtoms) {
 TEST_F(OptionKeys, ResolutionWrapsAndGrafmodeFollows) {
   const std::vector<std::string> shown = {"320x200", "640x400", "640x480", "800x600"};
   for (int from = 0; from <= 3; ++from) {
-    app::option.resol = uint8_t(from);
+    state::option.resol = uint8_t(from);
     press('r');
     const int want = (from + 1) % 4;
-    EXPECT_EQ(app::option.resol, want);
-    EXPECT_EQ(app::grafmode, want);
+    EXPECT_EQ(state::option.resol, want);
+    EXPECT_EQ(state::grafmode, want);
     EXPECT_EQ(value(8), " " + shown[size_t(want)]);
-    EXPECT_EQ(app::taste, 255);
+    EXPECT_EQ(state::taste, 255);
   }
 }
 
 TEST_F(OptionKeys, CenterToggles) {
   press('c');
-  EXPECT_FALSE(app::option.center);
+  EXPECT_FALSE(state::option.center);
   EXPECT_EQ(value(7), "   FALSE");
   press('c');
-  EXPECT_TRUE(app::option.center);
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_TRUE(state::option.center);
+  EXPECT_EQ(state::taste, 'Z');
 }
 
 TEST_F(OptionKeys, InputDeviceWithAMouseDriver) {
   press('i');
-  EXPECT_EQ(app::option.idnum, 2);
+  EXPECT_EQ(state::option.idnum, 2);
   EXPECT_EQ(value(4), "   mouse");
   press('i');
-  EXPECT_EQ(app::option.idnum, 1);
+  EXPECT_EQ(state::option.idnum, 1);
   EXPECT_EQ(value(4), "kbd only");
-  app::option.idnum = 3;  // "wait..." from a stored record goes round to 1
+  state::option.idnum = 3;  // "wait..." from a stored record goes round to 1
   press('i');
-  EXPECT_EQ(app::option.idnum, 1);
-  EXPECT_EQ(app::taste, 255);
+  EXPECT_EQ(state::option.idnum, 1);
+  EXPECT_EQ(state::taste, 255);
 }
 
 class NoMouseDriver : public OptionKeys {
@@ -119,10 +119,10 @@ class NoMouseDriver : public OptionKeys {
 // falls back to "kbd only" when none answers.
 TEST_F(NoMouseDriver, InputDeviceFallsBackToKeyboard) {
   press('i');
-  EXPECT_EQ(app::option.idnum, 1);
-  EXPECT_EQ(app::option.inputdevice.view(), "kbd only");
+  EXPECT_EQ(state::option.idnum, 1);
+  EXPECT_EQ(state::option.inputdevice.view(), "kbd only");
   EXPECT_EQ(value(4), "kbd only");
-  EXPECT_EQ(app::taste, 255);
+  EXPECT_EQ(state::taste, 255);
   EXPECT_FALSE(app::setup_mouse());
 }
 
@@ -130,8 +130,8 @@ TEST_F(OptionKeys, FileTypeRescansTheOtherDirectory) {
   app::read_dir(list, "*.dat");
   list.sel = 1;
   press('f');
-  EXPECT_EQ(app::option.ftnum, 1);
-  EXPECT_EQ(app::option.filetype.view(), "*.mol");
+  EXPECT_EQ(state::option.ftnum, 1);
+  EXPECT_EQ(state::option.filetype.view(), "*.mol");
   EXPECT_EQ(value(3), "   *.mol");
   ASSERT_EQ(list.count, 2);
   EXPECT_EQ(list.files[1], "ONE.MOL");
@@ -140,9 +140,9 @@ TEST_F(OptionKeys, FileTypeRescansTheOtherDirectory) {
   EXPECT_EQ(screen_text(5, 15, 26), "     ONE.MOL");
   EXPECT_EQ(bg(20, 5), 4);
   EXPECT_EQ(pc::dos::getdir(), home.dos() + "\\MOLS");
-  EXPECT_EQ(app::taste, 255);
+  EXPECT_EQ(state::taste, 255);
   press('f');
-  EXPECT_EQ(app::option.filetype.view(), "*.dat");
+  EXPECT_EQ(state::option.filetype.view(), "*.dat");
   EXPECT_EQ(list.count, 1);
   EXPECT_EQ(list.files[1], "A.DAT");
 }
@@ -150,22 +150,22 @@ TEST_F(OptionKeys, FileTypeRescansTheOtherDirectory) {
 TEST_F(OptionKeys, SaveWritesTheRecord) {
   press('s');
   EXPECT_EQ(home.read("kaloskop.cfg").size(), 534u);
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_EQ(state::taste, 'Z');
 }
 
 TEST_F(OptionKeys, CreditsWaitForAKey) {
   pc.host.key('x', 0, 5);
   press('C');
   EXPECT_EQ(pc.host.beeps, 1);
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_EQ(state::taste, 'Z');
 }
 
 TEST_F(OptionKeys, OtherValuesDoNothing) {
   for (uint8_t k : {uint8_t('Z'), uint8_t(255), uint8_t('x'), uint8_t('I'), uint8_t(72)}) {
-    const app::toptions before = app::option;
+    const state::toptions before = state::option;
     press(k);
-    EXPECT_EQ(app::taste, k);
-    EXPECT_EQ(std::memcmp(&before, &app::option, sizeof before), 0) << int(k);
+    EXPECT_EQ(state::taste, k);
+    EXPECT_EQ(std::memcmp(&before, &state::option, sizeof before), 0) << int(k);
   }
 }
 
@@ -187,9 +187,9 @@ TEST_F(OptionKeys, PathEditorRejectsUntilThePathExists) {
   queue(keys);
   press('e');
   EXPECT_EQ(pc.host.beeps, 1);
-  EXPECT_EQ(app::option.molpath.view(), home.dos() + "\\MOLS");
-  EXPECT_EQ(app::option.datpath.view(), home.dos());
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_EQ(state::option.molpath.view(), home.dos() + "\\MOLS");
+  EXPECT_EQ(state::option.datpath.view(), home.dos());
+  EXPECT_EQ(state::taste, 'Z');
   EXPECT_FALSE(pc::console::cursor().visible());
   EXPECT_EQ(screen_text(24, 1, 79), std::string(79, ' '));
   EXPECT_EQ(list.count, 1);
@@ -203,7 +203,7 @@ TEST_F(OptionKeys, PathEditorPrompt) {
   EXPECT_EQ(exit_status_of([&] { press('e'); }), 124);
   EXPECT_EQ(screen_text(24, 1, 21), "path to *.mol files: ");
   EXPECT_EQ(bg(1, 24), 2);
-  EXPECT_EQ(screen_text(24, 22, 21 + int(app::option.molpath.size())), app::option.molpath.view());
+  EXPECT_EQ(screen_text(24, 22, 21 + int(state::option.molpath.size())), state::option.molpath.view());
   EXPECT_TRUE(pc::console::cursor().visible());
 }
 

@@ -34,11 +34,11 @@ TEST_P(StatusPadding, RedBarSpansSeventyNineColumnsAndWaitsForAKey) {
   EXPECT_EQ(pc::console::cell(1, 25).character, ' ');
 
   const int beeps = pc.host.beeps;
-  app::taste = 'q';
+  state::taste = 'q';
   app::status(message);
   EXPECT_EQ(pc.host.beeps, beeps + 1);
-  EXPECT_EQ(app::taste, 'Z');
-  EXPECT_TRUE(app::news);
+  EXPECT_EQ(state::taste, 'Z');
+  EXPECT_TRUE(state::news);
   EXPECT_GE(pc::now_ms(), 5u);
   for (int y : {24, 25})
     for (int x = 1; x <= 79; ++x) EXPECT_EQ(bg(x, y), 0) << x << "," << y;

@@ -132,9 +132,8 @@ TEST_F(DatReader, RejectsWithTheMessageOfEachFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(read_dat(c.text));
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0].text, c.message);
-    EXPECT_EQ(host.shown[0].attribute, 0x4E);  // yellow on red
+    EXPECT_EQ(molecule::refusal, c.message);
+    EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
   }
 }
 

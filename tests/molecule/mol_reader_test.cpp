@@ -80,11 +80,9 @@ TEST_F(MolReader, RejectsBadHeadersWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(read_mol(c.header + atom_line(1, "C", 0, 0, 0)));
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0].text, c.message);
-    EXPECT_EQ(host.shown[0].attribute, 0x4E);  // yellow on red
+    EXPECT_EQ(molecule::refusal, c.message);
+    EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
   }
-  EXPECT_GE(host.beeps, int(std::size(cases)));
 }
 
 TEST_F(MolReader, AcceptsTheLargestCounts) {

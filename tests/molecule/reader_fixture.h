@@ -82,10 +82,10 @@ class ReaderTest : public ::testing::Test {
     return read(molecule::lies_ein_dat, "TEST.DAT", content);
   }
 
-  // The one message shown by the last read ("" when none was shown).
+  // Why the last read refused its file ("" when it did not).
   std::string message() const {
-    EXPECT_LE(host.shown.size(), 1u) << "more than one status line";
-    return host.shown.empty() ? "" : host.shown.back().text;
+    EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
+    return molecule::refusal;
   }
 
   static molecule::tatom& atom(int i) { return *molecule::Patom[i]; }

@@ -166,7 +166,7 @@ TEST_F(MakeColors, LooksUpNamesByFileType) {
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(std::string(c.filetype) + " [" + c.element + "]");
-    app::option.filetype = c.filetype;
+    state::option.filetype = c.filetype;
     Model m({{0, 0, 0, c.element}}, {});
     scene::make_colors();
     EXPECT_EQ(m.atom(1).color, c.color);
@@ -199,7 +199,7 @@ TEST_F(Init, DistanceFromTheFarthestCoordinate) {
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    app::option.center = c.center;
+    state::option.center = c.center;
     Model m(c.atoms, {});
     scene::init();
     EXPECT_TRUE(scene::erfolg);
@@ -219,7 +219,7 @@ TEST_F(Init, ClearsBothPagesAndLoadsTheStep) {
   fastgraf::Rect(10, 10, 5, 5, 9);
   fastgraf::SetActivePage(0);
   fastgraf::Rect(100, 100, 5, 5, 9);
-  app::option.speed = 7;
+  state::option.speed = 7;
   scene::init();
   for (int p = 0; p < 2; ++p) {
     const std::vector<uint8_t> page = scenetest::page_pixels(p);

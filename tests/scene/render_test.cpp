@@ -26,7 +26,7 @@ class Render : public scenetest::SceneTest {
     scene::plotmol();
   }
   static State snapshot(const Model& m) {
-    State s{{}, scene::dist, app::option.bonds, app::option.atoms};
+    State s{{}, scene::dist, state::option.bonds, state::option.atoms};
     for (molecule::ptatom a : m.records) s.atoms.push_back({a->xk, a->yk, a->zk});
     return s;
   }
@@ -37,8 +37,8 @@ class Render : public scenetest::SceneTest {
       m.records[i]->zk = s.atoms[i].z;
     }
     scene::dist = s.dist;
-    app::option.bonds = s.bonds;
-    app::option.atoms = s.atoms_on;
+    state::option.bonds = s.bonds;
+    state::option.atoms = s.atoms_on;
   }
   // Page p as one frame of state s draws it on a cleared page.
   static std::vector<uint8_t> fresh(Model& m, const State& s, int p) {
@@ -66,8 +66,8 @@ class Render : public scenetest::SceneTest {
   void check_pages_after(Model& m, int frames, int16_t zoom_step, bool toggle) {
     std::vector<State> drawn;
     for (int k = 0; k < frames; ++k) {
-      if (toggle && k % 3 == 2) app::option.atoms = !app::option.atoms;
-      if (toggle && k % 4 == 3) app::option.bonds = !app::option.bonds;
+      if (toggle && k % 3 == 2) state::option.atoms = !state::option.atoms;
+      if (toggle && k % 4 == 3) state::option.bonds = !state::option.bonds;
       drawn.push_back(snapshot(m));
       frame();
       scene::rotx(1);
@@ -118,7 +118,7 @@ TEST_F(Render, ThirdFrameErasesOnPageZeroWhatTheFirstDrew) {
   scene::rotz(1);
   frame();
   EXPECT_TRUE(page_pixels(0) == after_first) << "frame 2 went to page 1";
-  app::option.speed = 40;
+  state::option.speed = 40;
   scene::sin_factor();
   scene::rotz(1);
   const State s3 = snapshot(m);
@@ -134,7 +134,7 @@ TEST_F(Render, EveryPageHoldsExactlyItsLastFrame) {
   random_molecule(120, 8, atoms, bonds, 3);
   Model m(atoms, bonds);
   scene::find_partners();
-  app::option.speed = 9;
+  state::option.speed = 9;
   scene::sin_factor();
   check_pages_after(m, 9, 0, false);
 }
@@ -146,7 +146,7 @@ TEST_F(Render, PagesStayExactWhileZoomingAndSwitchingWhatIsDrawn) {
   Model m(atoms, bonds);
   scene::find_partners();
   start_display(30);
-  app::option.speed = 5;
+  state::option.speed = 5;
   scene::sin_factor();
   check_pages_after(m, 12, -2, true);
 }
@@ -164,7 +164,7 @@ TEST_F(Render, AtomsAtOrBehindTheEyeAreNotDrawnAndTheEraseStaysExact) {
   Model m(atoms, bonds);
   scene::find_partners();
   start_display(4);
-  app::option.speed = 13;
+  state::option.speed = 13;
   scene::sin_factor();
   check_pages_after(m, 8, 0, false);
   for (molecule::ptatom a : m.records)
@@ -232,7 +232,7 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
   }
   Model m(atoms, bonds);
   scene::find_partners();
-  app::option.atoms = false;
+  state::option.atoms = false;
   frame();
   const std::vector<uint8_t> page = page_pixels(0);
   for (int k = 0; k < 10; ++k) {
@@ -254,7 +254,7 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
 TEST_F(Render, BondOffTheScreenOnOneSideIsNeitherDrawnNorErased) {
   Model m({{100, 0, 0}, {120, 0, 0}, {0, 0, 0}}, {{1, 2}, {2, 3, 4}});
   scene::find_partners();
-  app::option.atoms = false;
+  state::option.atoms = false;
   frame();
   const scene::toldline_entry& o = scene::oldline[1][0];
   EXPECT_EQ(o.olx1, m.atom(1).screenx);  // the unclipped ends are kept
@@ -268,7 +268,7 @@ TEST_F(Render, BondOffTheScreenOnOneSideIsNeitherDrawnNorErased) {
 TEST_F(Render, BallsOffStillRecordAndEraseTheirRectangles) {
   Model m({{0, 0, 0}, {3, 0, 0}}, {{1, 2}});
   scene::find_partners();
-  app::option.atoms = false;
+  state::option.atoms = false;
   frame();
   const std::vector<uint8_t> page = page_pixels(0);
   EXPECT_GT(m.atom(1).old[0].osx, 0);

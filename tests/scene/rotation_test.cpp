@@ -48,7 +48,7 @@ TEST(Rotation, ForwardThenBackReturnsEveryAtom) {
   Model m({{1.5, -2.25, 3}, {-4, 0.5, 7}, {0, 0, -1}}, {});
   for (auto rotate : {scene::rotx, scene::roty, scene::rotz})
     for (uint8_t speed : {1, 2, 7, 10, 45, 255}) {
-      app::option.speed = speed;
+      state::option.speed = speed;
       scene::sin_factor();
       rotate(1);
       rotate(-1);
@@ -61,7 +61,7 @@ TEST(Rotation, ForwardThenBackReturnsEveryAtom) {
 
 TEST(Rotation, StepZeroLeavesCoordinates) {
   scene::make_sintab();
-  app::option.speed = 0;
+  state::option.speed = 0;
   scene::sin_factor();
   EXPECT_EQ(scene::sin_f, 0.0);
   EXPECT_EQ(scene::cos_f, 1.0);
@@ -76,7 +76,7 @@ TEST(Rotation, StepZeroLeavesCoordinates) {
 
 TEST(Rotation, EmptyListIsLeftAlone) {
   scene::make_sintab();
-  app::option.speed = 90;
+  state::option.speed = 90;
   scene::sin_factor();
   Model m({{1, 2, 3}}, {});
   molecule::atomzahl = 0;  // the record stays allocated but is not in the list
@@ -106,7 +106,7 @@ TEST(Rotation, TablesHoldWholeDegrees) {
 TEST(Rotation, StepFactorsFollowTheSpeed) {
   scene::make_sintab();
   for (uint8_t speed : {1, 2, 10, 200}) {
-    app::option.speed = speed;
+    state::option.speed = speed;
     scene::sin_factor();
     EXPECT_EQ(scene::sin_f, scene::sintab[speed]);
     EXPECT_EQ(scene::cos_f, scene::costab[speed]);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/optrec.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
@@ -91,13 +91,13 @@ class SceneTest : public ::testing::Test {
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     ASSERT_TRUE(testsupport::make_disc_sprites());
     scene::make_sintab();
-    app::option.filetype = "*.mol";
-    app::option.bonds = true;
-    app::option.atoms = true;
-    app::option.center = false;
-    app::option.speed = 2;
-    app::option.idnum = 1;
-    app::grafmode = fastgraf::g640x480;
+    state::option.filetype = "*.mol";
+    state::option.bonds = true;
+    state::option.atoms = true;
+    state::option.center = false;
+    state::option.speed = 2;
+    state::option.idnum = 1;
+    state::grafmode = fastgraf::g640x480;
     start_display();
   }
   void TearDown() override { testsupport::free_disc_sprites(); }

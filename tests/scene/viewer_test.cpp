@@ -19,7 +19,7 @@ class Viewer : public scenetest::SceneTest {
     SceneTest::SetUp();
     textui::reset_mouse_module();
     ASSERT_TRUE(textui::Init_Mouse());
-    app::taste = 13;  // the Enter that opened the view
+    state::taste = 13;  // the Enter that opened the view
   }
   // Input at times counted from now: the clock runs on across the cases.
   int64_t from_now(int64_t ms) const { return int64_t(pc.host.clock_us / 1000) + ms; }
@@ -38,12 +38,12 @@ class Viewer : public scenetest::SceneTest {
     Model m({{0, 10, 0}, {2, 0, 0}}, {{1, 2}});
     scene::find_partners();
     start_display(20);
-    app::option.speed = 2;
+    state::option.speed = 2;
     scene::sin_factor();
     for (auto [k, at] : keys) key(k, at);
     key(esc, esc_ms);
     scene::user();
-    EXPECT_EQ(app::taste, 'Z');
+    EXPECT_EQ(state::taste, 'Z');
     return x_angle(m);
   }
 };
@@ -54,7 +54,7 @@ TEST_F(Viewer, RotationKeepsRunningThroughOneTimeKeys) {
   EXPECT_GT(stopped_early, 10);
   EXPECT_GT(through - stopped_early, 10) << "the rotation went on after + and f";
   EXPECT_EQ(scene::dist, 19);
-  EXPECT_EQ(app::option.speed, 3);
+  EXPECT_EQ(state::option.speed, 3);
 }
 
 struct StopCase {
@@ -73,7 +73,7 @@ TEST_F(Viewer, KeysWithoutActionStopARotation) {
     const double later = spin({{'7', 100}, {c.stop_key, 300}}, 800);
     EXPECT_GT(soon, 10);
     EXPECT_DOUBLE_EQ(later, soon);
-    EXPECT_EQ(app::option.speed, 2);
+    EXPECT_EQ(state::option.speed, 2);
     EXPECT_EQ(scene::dist, 20);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(Viewer, CursorKeysTurnOneStepEach) {
     SCOPED_TRACE(c.name);
     Model m({c.from}, {});
     start_display(20);
-    app::option.speed = 90;
+    state::option.speed = 90;
     scene::sin_factor();
     extended(c.scan, 100);
     key(esc, 400);
@@ -165,12 +165,12 @@ TEST_F(Viewer, StepAndZoomStayWithinTheirLimits) {
     Model m({{1, 2, 3}}, {});
     start_display(c.dist);
     scene::maxdist = c.maxdist;
-    app::option.speed = c.speed;
+    state::option.speed = c.speed;
     scene::sin_factor();
     key(c.key, 100);
     key(esc, 300);
     scene::user();
-    EXPECT_EQ(app::option.speed, c.speed_after);
+    EXPECT_EQ(state::option.speed, c.speed_after);
     EXPECT_EQ(scene::dist, c.dist_after);
     EXPECT_EQ(scene::sin_f, scene::sintab[c.speed_after]);
   }
@@ -204,8 +204,8 @@ TEST_F(Viewer, MouseTurnsZoomsAndRolls) {
     Model m({c.from}, {});
     start_display(20);
     scene::maxdist = 9;
-    app::option.idnum = 2;
-    app::option.speed = 2;
+    state::option.idnum = 2;
+    state::option.speed = 2;
     scene::sin_factor();
     if (c.left) mouse_button(pc::mouse::left, true, 50);
     mouse_move(c.dx, c.dy, 100);
@@ -216,23 +216,23 @@ TEST_F(Viewer, MouseTurnsZoomsAndRolls) {
     EXPECT_NEAR(m.atom(1).yk, c.to.y, 1e-12);
     EXPECT_NEAR(m.atom(1).zk, c.to.z, 1e-12);
     EXPECT_EQ(scene::dist, c.dist_after);
-    EXPECT_EQ(app::option.speed, 2);
+    EXPECT_EQ(state::option.speed, 2);
     EXPECT_EQ(scene::sin_f, scene::sintab[2]) << "keys keep their own step";
   }
 }
 
 TEST_F(Viewer, RightButtonLeavesTheView) {
   Model m({{1, 2, 3}}, {});
-  app::option.idnum = 2;
+  state::option.idnum = 2;
   mouse_button(pc::mouse::right, true, 200);
   scene::user();  // no Esc queued: only the button can end it
-  EXPECT_EQ(app::taste, 'Z');
+  EXPECT_EQ(state::taste, 'Z');
   EXPECT_TRUE(textui::Button[1]);
 }
 
 TEST_F(Viewer, WithTheKeyboardTheMouseIsNotRead) {
   Model m({{0, 1, 0}}, {});
-  app::option.idnum = 1;
+  state::option.idnum = 1;
   mouse_move(0, 90, 100);
   mouse_button(pc::mouse::right, true, 150);
   key(esc, 400);

@@ -6,21 +6,21 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/globals.h"
+#include "state/globals.h"
 #include "fastgraf/fastgraf.h"
 
 namespace testsupport {
 
 inline void free_disc_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
-    if (app::blob[k] != nullptr) fastgraf::FreeBitmap(app::blob[k]);
-    app::blob[k] = nullptr;
+  for (int k = 1; k <= state::maxblob; ++k) {
+    if (state::blob[k] != nullptr) fastgraf::FreeBitmap(state::blob[k]);
+    state::blob[k] = nullptr;
   }
 }
 
-// Fills app::blob; false (and no sprites) when memory runs out.
+// Fills state::blob; false (and no sprites) when memory runs out.
 inline bool make_disc_sprites() {
-  for (int k = 1; k <= app::maxblob; ++k) {
+  for (int k = 1; k <= state::maxblob; ++k) {
     const int n = 2 * k - 1;
     fastgraf::PBitMap bm = fastgraf::AllocateBitmap(uint16_t(n), uint16_t(n));
     if (bm == nullptr) {
@@ -33,7 +33,7 @@ inline bool make_disc_sprites() {
         const double d = std::hypot(x - c, y - c);
         bm->map[y * n + x] = d < r ? uint8_t(1 + int(14 * (1 - d / r))) : 0;
       }
-    app::blob[k] = bm;
+    state::blob[k] = bm;
   }
   return true;
 }

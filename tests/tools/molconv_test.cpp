@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/optrec.h"
+#include "state/optrec.h"
 #include "convert.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
@@ -58,7 +58,7 @@ TEST(MolBondKind, PaddedToEightColumns) {
 
 class RoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override { app::option.filetype = "*.mol"; }
+  void SetUp() override { state::option.filetype = "*.mol"; }
   // Writes `content` into the temporary directory and reads it with the
   // viewer's reader of that type.
   bool read_back(const std::string& name, const std::string& content, bool dat) {

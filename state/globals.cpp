@@ -1,6 +1,6 @@
-#include "app/globals.h"
+#include "state/globals.h"
 
-namespace app {
+namespace state {
 
 uint8_t taste = 0;
 bool news = false;
@@ -9,4 +9,4 @@ std::string mypath;
 fastgraf::PBitMap blob[maxblob + 1] = {};
 fastgraf::TPalette palette = {};
 
-}  // namespace app
+}  // namespace state

@@ -1,6 +1,6 @@
-#include "app/optrec.h"
+#include "state/optrec.h"
 
-namespace app {
+namespace state {
 
 toptions option;
 uint8_t grafmode = 0;
@@ -16,4 +16,4 @@ void set_option_names() {
   option.inputdevice = (option.idnum >= 1 && option.idnum <= 3) ? devname[option.idnum] : "";
 }
 
-}  // namespace app
+}  // namespace state

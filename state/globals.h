@@ -7,7 +7,7 @@
 
 #include "fastgraf/fastgraf.h"
 
-namespace app {
+namespace state {
 
 constexpr uint8_t key_neutral = 'Z';  // the key value a finished handler leaves
 constexpr int maxblob = 28;
@@ -19,4 +19,4 @@ extern std::string mypath;
 extern fastgraf::PBitMap blob[maxblob + 1];  // 1..28
 extern fastgraf::TPalette palette;
 
-}  // namespace app
+}  // namespace state

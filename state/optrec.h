@@ -6,7 +6,7 @@
 
 #include "molecule/shortstring.h"
 
-namespace app {
+namespace state {
 
 #pragma pack(push, 1)
 struct toptions {
@@ -34,4 +34,4 @@ extern const char* const grafres[4];  // 0..3
 
 void set_option_names();
 
-}  // namespace app
+}  // namespace state
