@@ -26,6 +26,7 @@ struct Expected {
   uint8_t kind;
   bool warns;
   uint16_t (*memory)(uint16_t fitted_kb);
+  bool (*probe)();  // the driver's probe that answers as this chip; none on the plain VGA
 };
 
 uint16_t Steps3(uint16_t kb) { return Encodable(kb, {256, 512, 1024}); }
@@ -38,30 +39,30 @@ uint16_t Vesa(uint16_t kb) { return kb; }
 uint16_t Unknown(uint16_t) { return 256; }
 
 const Expected expected[] = {
-    {Adapter::et4000, "Tseng ET4000", 5, false, Steps3},
-    {Adapter::et3000, "Tseng ET3000", 4, true, Half},
-    {Adapter::cirrus, "Cirrus 54xx", 1, false, Steps3},
+    {Adapter::et4000, "Tseng ET4000", 5, false, Steps3, fastgraf::DetectTseng},
+    {Adapter::et3000, "Tseng ET3000", 4, true, Half, fastgraf::DetectTseng},
+    {Adapter::cirrus, "Cirrus 54xx", 1, false, Steps3, fastgraf::DetectCirrus},
     // Version 01h passes the probe without a kind: driven through VESA.
-    {Adapter::trident8800br, "Trident TR8800BR", 0, false, OldTrident},
-    {Adapter::trident8800cs, "Trident TR8800CS", 2, true, OldTrident},
-    {Adapter::trident8900, "Trident TR8900", 3, false, Exact},
-    {Adapter::trident8900c, "Trident TR8900C", 3, false, Exact},
-    {Adapter::trident9000, "Trident TR9000", 3, false, Exact},
-    {Adapter::oak037c, "Oak OTI037c", 6, true, Steps3},
-    {Adapter::oak067, "Oak OTI-067", 6, true, Steps3},
-    {Adapter::oak077, "Oak OTI-077", 6, true, Steps3},
-    {Adapter::s3, "S3 ", 7, false, S3Flag},
-    {Adapter::s3_911, "S3 86c911", 7, false, S3Flag},
-    {Adapter::s3_911a, "S3 86c911A", 7, false, S3Flag},
-    {Adapter::pvga1a, "Paradise PVGA1A", 8, false, Steps3},
-    {Adapter::wd90c00, "Western Digital WD90C00", 8, false, Steps3},
-    {Adapter::wd90c10, "Western Digital WD90C10", 8, false, Steps3},
-    {Adapter::wd90c11, "Western Digital WD90C11", 8, false, Steps3},
-    {Adapter::wd90c2x, "Western Digital WD90C2x", 8, false, Steps3},
-    {Adapter::wd90c30, "Western Digital WD90C30", 8, false, Steps3},
-    {Adapter::wd90c31, "Western Digital WD90C31", 8, false, Steps3},
-    {Adapter::vesa, "VESA", 0, false, Vesa},
-    {Adapter::vga, "unknown!", 9, false, Unknown},
+    {Adapter::trident8800br, "Trident TR8800BR", 0, false, OldTrident, fastgraf::DetectTrident},
+    {Adapter::trident8800cs, "Trident TR8800CS", 2, true, OldTrident, fastgraf::DetectTrident},
+    {Adapter::trident8900, "Trident TR8900", 3, false, Exact, fastgraf::DetectTrident},
+    {Adapter::trident8900c, "Trident TR8900C", 3, false, Exact, fastgraf::DetectTrident},
+    {Adapter::trident9000, "Trident TR9000", 3, false, Exact, fastgraf::DetectTrident},
+    {Adapter::oak037c, "Oak OTI037c", 6, true, Steps3, fastgraf::DetectOak},
+    {Adapter::oak067, "Oak OTI-067", 6, true, Steps3, fastgraf::DetectOak},
+    {Adapter::oak077, "Oak OTI-077", 6, true, Steps3, fastgraf::DetectOak},
+    {Adapter::s3, "S3 ", 7, false, S3Flag, fastgraf::DetectS3},
+    {Adapter::s3_911, "S3 86c911", 7, false, S3Flag, fastgraf::DetectS3},
+    {Adapter::s3_911a, "S3 86c911A", 7, false, S3Flag, fastgraf::DetectS3},
+    {Adapter::pvga1a, "Paradise PVGA1A", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c00, "Western Digital WD90C00", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c10, "Western Digital WD90C10", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c11, "Western Digital WD90C11", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c2x, "Western Digital WD90C2x", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c30, "Western Digital WD90C30", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::wd90c31, "Western Digital WD90C31", 8, false, Steps3, fastgraf::DetectParadise},
+    {Adapter::vesa, "VESA", 0, false, Vesa, fastgraf::DetectVesa},
+    {Adapter::vga, "unknown!", 9, false, Unknown, nullptr},
 };
 
 const char* const warning[4] = {
@@ -201,6 +202,63 @@ TEST(Detection, RegisterTestsRestoreTheRegister) {
   EXPECT_EQ(fastgraf::PortIn(0x3CD), 0x21);
   // 3CCh only reads the miscellaneous output register (it is written at 3C2h).
   EXPECT_FALSE(fastgraf::TestPortBits(0x3CC, 0x01));
+}
+
+// The driver's probes in the order its detection runs them.
+const struct {
+  const char* name;
+  bool (*run)();
+} probes[] = {{"Cirrus", fastgraf::DetectCirrus},   {"Oak", fastgraf::DetectOak},
+              {"S3", fastgraf::DetectS3},           {"Trident", fastgraf::DetectTrident},
+              {"Tseng", fastgraf::DetectTseng},     {"Paradise", fastgraf::DetectParadise},
+              {"VESA", fastgraf::DetectVesa}};
+
+// The results the probes fill in, as the start-up sets them before the first.
+void BeforeTheProbes() {
+  fastgraf::chipset = 0;
+  fastgraf::crtcport = fastgraf::colour_crtc_port;
+  fastgraf::videomemory = 256;
+  fastgraf::chipname = "unknown!";
+}
+
+TEST(Detection, EachChipAnswersItsOwnProbeAndNoOtherAtEveryMemorySize) {
+  for (const Expected& e : expected) {
+    for (uint16_t kb : fgtest::all_memory_kb) {
+      for (const auto& p : probes) {
+        SCOPED_TRACE(std::string(pc::adapter_name(e.adapter)) + " " + std::to_string(kb) +
+                     "K, probe " + p.name);
+        pc::testing::Booted pc(Machine(e.adapter, kb));
+        BeforeTheProbes();
+        const bool own = p.run == e.probe;
+        // Every board but the plain VGA carries a VESA BIOS as well.
+        const bool vesa_bios = p.run == fastgraf::DetectVesa && e.adapter != Adapter::vga;
+        EXPECT_EQ(p.run(), own || vesa_bios);
+        if (own) {
+          EXPECT_EQ(fastgraf::chipset, e.kind);
+          EXPECT_EQ(fastgraf::chipname, e.name);
+          EXPECT_EQ(fastgraf::videomemory, e.memory(kb));
+        } else if (!vesa_bios) {
+          EXPECT_EQ(fastgraf::chipname, "unknown!");  // a failed probe names nothing
+        }
+      }
+    }
+  }
+}
+
+TEST(Detection, WithoutAVesaBiosTheVesaProbeFails) {
+  fgtest::VesaEnv no_vesa(nullptr);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(pc::adapter_name(e.adapter));
+    {
+      pc::testing::Booted pc(Machine(e.adapter, 1024, 0));
+      BeforeTheProbes();
+      EXPECT_FALSE(fastgraf::DetectVesa());
+    }
+    // The chips are found as before; the VESA board is then no adapter the driver knows.
+    DriverPc m(Machine(e.adapter, 1024, 0));
+    m.Start();
+    EXPECT_EQ(fastgraf::chipset, e.adapter == Adapter::vesa ? 9 : e.kind);
+  }
 }
 
 }  // namespace

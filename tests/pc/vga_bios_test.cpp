@@ -8,15 +8,13 @@
 #include "pc/console.h"
 #include "pc/ports.h"
 #include "pc/testing/test_host.h"
-#include "tests/pc/vga_probe.h"
 #include "pc/vga/scanout.h"
 #include "pc/vga/window.h"
 
 namespace {
 
 using pc::Adapter;
-
-using vga_probe::settings_for;
+using pc::testing::headless;
 
 uint16_t word(const uint8_t* b, int at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
@@ -34,7 +32,7 @@ uint32_t window_function_address() {
 }
 
 TEST(VgaBios, ControllerInformationSaysVesa) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa, 768));
+  pc::testing::Booted pc(headless(Adapter::vesa, 768));
   uint8_t buffer[256];
   std::memset(buffer, 0xAA, sizeof buffer);
   const pc::Regs r = call(0x4F00, 0, 0, 0, buffer);
@@ -51,7 +49,7 @@ TEST(VgaBios, NoVesaBiosLeavesTheCallsUnanswered) {
   } cases[] = {{Adapter::vesa, 0}, {Adapter::et4000, 0}, {Adapter::vga, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(pc::adapter_name(c.adapter));
-    pc::testing::Booted pc(settings_for(c.adapter, 1024, c.gran));
+    pc::testing::Booted pc(headless(c.adapter, 1024, c.gran));
     uint8_t buffer[256] = {};
     for (uint16_t ax : {0x4F00, 0x4F01, 0x4F02, 0x4F05, 0x4F07})
       EXPECT_NE(call(ax, 0x101, 0x101, 0, buffer).ax, 0x004F) << ax;
@@ -65,7 +63,7 @@ TEST(VgaBios, ModeInformationPerModeAndMemory) {
   } modes[] = {{0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
   for (uint16_t kb : {256, 512, 768, 1024}) {
     for (uint16_t gran : {4, 16, 64}) {
-      pc::testing::Booted pc(settings_for(Adapter::vesa, kb, gran));
+      pc::testing::Booted pc(headless(Adapter::vesa, kb, gran));
       for (const Case& m : modes) {
         SCOPED_TRACE(std::to_string(kb) + " KB, mode " + std::to_string(m.mode));
         uint8_t info[256];
@@ -98,7 +96,7 @@ TEST(VgaBios, ModeInformationPerModeAndMemory) {
 }
 
 TEST(VgaBios, UnknownVesaModesFail) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa));
+  pc::testing::Booted pc(headless(Adapter::vesa));
   uint8_t info[256] = {};
   for (uint16_t mode : {0x102, 0x104, 0x107, 0x1FF}) {
     EXPECT_EQ(call(0x4F01, 0, mode, 0, info).ax, 0x014F) << mode;
@@ -115,7 +113,7 @@ TEST(VgaBios, TheWindowFunctionMovesTheWindowInGranularityUnits) {
   } cases[] = {{64, 3, 3 * 65536}, {4, 48, 3 * 65536}, {4, 1, 4096}, {16, 5, 5 * 16384}, {1, 700, 700 * 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.gran) + " KB x " + std::to_string(c.position));
-    pc::testing::Booted pc(settings_for(Adapter::vesa, 1024, c.gran));
+    pc::testing::Booted pc(headless(Adapter::vesa, 1024, c.gran));
     ASSERT_EQ(call(0x4F02, 0x101).ax, 0x004F);
     const uint32_t winfunc = window_function_address();
     pc::Regs r;
@@ -134,7 +132,7 @@ TEST(VgaBios, TheWindowFunctionMovesTheWindowInGranularityUnits) {
 }
 
 TEST(VgaBios, FarCallsElsewhereDoNothing) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa));
+  pc::testing::Booted pc(headless(Adapter::vesa));
   ASSERT_EQ(call(0x4F02, 0x101).ax, 0x004F);
   const uint32_t winfunc = window_function_address();
   for (uint32_t address : {0u, winfunc + 1, winfunc - 1, 0xF000FFF0u}) {
@@ -149,7 +147,7 @@ TEST(VgaBios, FarCallsElsewhereDoNothing) {
 }
 
 TEST(VgaBios, DisplayStartByPixelAndLine) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa));
+  pc::testing::Booted pc(headless(Adapter::vesa));
   ASSERT_EQ(call(0x4F02, 0x101).ax, 0x004F);
   const uint32_t start = 480 * 640 + 7 * 640 + 10;  // line 7 of the second page
   ASSERT_EQ(call(0x4F05, 0, 0, uint16_t(start >> 16)).ax, 0x004F);
@@ -185,7 +183,7 @@ TEST(VgaBios, ChipModesByAdapter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(pc::adapter_name(c.adapter)) + " mode " + std::to_string(c.mode));
-    pc::testing::Booted pc(settings_for(c.adapter));
+    pc::testing::Booted pc(headless(c.adapter));
     call(c.mode);
     const pc::vga::ScreenInfo s = pc::vga::screen();
     EXPECT_EQ(s.kind, pc::vga::ScreenKind::graphics);
@@ -206,7 +204,7 @@ TEST(VgaBios, ModesAChipLacksOrThatDoNotFitSetNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(pc::adapter_name(c.adapter)) + " mode " + std::to_string(c.mode));
-    pc::testing::Booted pc(settings_for(c.adapter, c.kb));
+    pc::testing::Booted pc(headless(c.adapter, c.kb));
     call(0x13);
     pc::vga::video_window()[100] = 0x42;
     call(c.mode);
@@ -216,7 +214,7 @@ TEST(VgaBios, ModesAChipLacksOrThatDoNotFitSetNothing) {
 }
 
 TEST(VgaBios, S3WideModesComeThroughVesaAndBankThroughItsRegisters) {
-  pc::testing::Booted pc(settings_for(Adapter::s3));
+  pc::testing::Booted pc(headless(Adapter::s3));
   ASSERT_EQ(call(0x4F02, 0x103).ax, 0x004F);
   EXPECT_EQ(pc::vga::screen().width, 800);
   pc::port_out(0x3D4, 0x38), pc::port_out(0x3D5, 0x48);
@@ -227,7 +225,7 @@ TEST(VgaBios, S3WideModesComeThroughVesaAndBankThroughItsRegisters) {
 }
 
 TEST(VgaBios, TextModeClearsTheScreenAndRestoresTheTextColours) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   pc::console::write("hello");
   call(0x13);
   pc::port_out(0x3C8, 1);
@@ -249,7 +247,7 @@ TEST(VgaBios, CursorShapeGoesToTheConsole) {
     uint16_t cx;
     bool visible;
   } cases[] = {{0x1000, false}, {0x0110, true}, {0x100E, true}, {0x2000, false}};
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   for (const Case& c : cases) {
     call(0x0100, 0, c.cx);
     EXPECT_EQ(pc::console::cursor().start, c.cx >> 8);

@@ -10,7 +10,6 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/testing/test_host.h"
-#include "tests/pc/vga_probe.h"
 #include "pc/vga/font.h"
 #include "pc/vga/retrace.h"
 #include "pc/vga/scanout.h"
@@ -19,8 +18,7 @@
 namespace {
 
 using pc::Adapter;
-
-using vga_probe::settings_for;
+using pc::testing::headless;
 
 void set_mode(uint16_t mode) {
   pc::Regs r;
@@ -29,7 +27,7 @@ void set_mode(uint16_t mode) {
 }
 
 TEST(VgaDac, IndexesAdvanceAfterBlueAndValuesKeepSixBits) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   pc::port_out(0x3C8, 10);
   const uint8_t written[] = {1, 2, 3, 0x40, 0xFF, 0x3F, 7};
   for (uint8_t v : written) pc::port_out(0x3C9, v);
@@ -78,7 +76,7 @@ TEST(VgaRetrace, FramesStartAtSeventiethsOfASecond) {
 }
 
 TEST(VgaRetrace, AStatusReadWhilePollingWaitsForTheNextChange) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   struct Read {
     uint64_t us_after;
     bool retrace;
@@ -104,7 +102,7 @@ TEST(VgaRetrace, AStatusReadWhilePollingWaitsForTheNextChange) {
 }
 
 TEST(VgaRetrace, TheMonochromeStatusPortFollowsTheCrtc) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   EXPECT_EQ(pc::port_in(0x3BA), 0xFF);
   pc::port_out(0x3C2, 0x62);
   EXPECT_EQ(pc::port_in(0x3BA) & 0x08, 0x08);
@@ -114,7 +112,7 @@ TEST(VgaRetrace, TheMonochromeStatusPortFollowsTheCrtc) {
 }
 
 TEST(VgaWindow, ABankOutsideMemoryLosesWritesAndReadsFF) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000, 256));
+  pc::testing::Booted pc(headless(Adapter::et4000, 256));
   set_mode(0x13);
   pc::port_out(0x3BF, 0x03);
   pc::port_out(0x3D8, 0xA0);
@@ -130,7 +128,7 @@ TEST(VgaWindow, ABankOutsideMemoryLosesWritesAndReadsFF) {
 }
 
 TEST(VgaWindow, AWindowAcrossTheEndOfMemoryStopsThere) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa, 256, 4));
+  pc::testing::Booted pc(headless(Adapter::vesa, 256, 4));
   pc::Regs r;
   r.ax = 0x4F05, r.bx = 0, r.dx = 63;  // 252 KB: the last 4 KB are memory
   pc::int10(r);
@@ -147,7 +145,7 @@ TEST(VgaScanout, ColourTableValuesWidenToEightBits) {
   struct Case {
     uint8_t v6, v8;
   } cases[] = {{0, 0}, {1, 4}, {21, 85}, {31, 125}, {32, 130}, {42, 170}, {62, 251}, {63, 255}};
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   set_mode(0x13);
   uint8_t* w = pc::vga::video_window();
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -168,7 +166,7 @@ TEST(VgaScanout, ColourTableValuesWidenToEightBits) {
 }
 
 TEST(VgaScanout, TheScreenWrapsAtTheEndOfMemory) {
-  pc::testing::Booted pc(settings_for(Adapter::vesa, 512));
+  pc::testing::Booted pc(headless(Adapter::vesa, 512));
   pc::Regs r;
   r.ax = 0x4F02, r.bx = 0x100;  // 640x400, 250 KB a page
   pc::int10(r);
@@ -188,7 +186,7 @@ TEST(VgaScanout, TheScreenWrapsAtTheEndOfMemory) {
 }
 
 TEST(VgaScanout, TextDrawsGlyphsInTheirColoursAndTheCursor) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   pc::console::textcolor(15);
   pc::console::textbackground(1);
   pc::console::write("A");
@@ -229,7 +227,7 @@ TEST(VgaScanout, TextDrawsGlyphsInTheirColoursAndTheCursor) {
 }
 
 TEST(VgaScanout, TheFrameKeepsItsBufferWhileTheSizeStays) {
-  pc::testing::Booted pc(settings_for(Adapter::et4000));
+  pc::testing::Booted pc(headless(Adapter::et4000));
   pc::Frame frame;
   pc::vga::scanout(frame);
   const uint8_t* buffer = frame.rgb.data();
@@ -249,7 +247,7 @@ TEST(VgaRobustness, RandomPortsAndBiosCallsStayInBounds) {
   for (Adapter a : {Adapter::et4000, Adapter::et3000, Adapter::cirrus, Adapter::trident9000,
                     Adapter::oak037c, Adapter::s3, Adapter::wd90c31, Adapter::vesa, Adapter::vga}) {
     SCOPED_TRACE(pc::adapter_name(a));
-    pc::testing::Booted pc(settings_for(a, 256, 1));
+    pc::testing::Booted pc(headless(a, 256, 1));
     std::mt19937 rng(1234);
     pc::Frame frame;
     uint8_t buffer[256];
