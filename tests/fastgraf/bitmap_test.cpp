@@ -126,7 +126,7 @@ TEST(Bitmaps, SizesAndAllocation) {
 
 class Files : public ::testing::Test {
  protected:
-  pc::testing::Booted machine{fgtest::Machine(pc::Adapter::et4000)};
+  pc::testing::Booted machine{pc::testing::headless(pc::Adapter::et4000)};
   pc::testing::TempDir dir;
   std::string Name(const char* base) const { return dir.dos() + "\\" + base; }
 };
@@ -245,7 +245,7 @@ TEST_F(Files, ShortPaletteFileIsFatal) {
 
 TEST(Palette, ReachesTheColourTable) {
   fgtest::VesaEnv no_vesa(nullptr);
-  fgtest::DriverPc m(fgtest::Machine(pc::Adapter::cirrus));
+  fgtest::DriverPc m(pc::testing::headless(pc::Adapter::cirrus));
   ASSERT_TRUE(m.Start());
   ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
   fastgraf::TPalette pal;

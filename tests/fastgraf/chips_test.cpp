@@ -15,8 +15,8 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using pc::Adapter;
+using pc::testing::headless;
 
 // A display start each kind can express: bits 18 and up only where it has them.
 uint32_t StartFor(uint8_t kind) {
@@ -37,7 +37,7 @@ TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
   for (Adapter a : fgtest::all_adapters) {
     if (a == Adapter::vga) continue;  // ends at detection
     SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(Machine(a));
+    DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     const uint16_t last_bank = uint16_t(fastgraf::videomemory / 64 - 1);
@@ -58,7 +58,7 @@ TEST(Chips, ADisplayStartPutsItsByteAtTheTopLeft) {
   for (Adapter a : fgtest::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(Machine(a));
+    DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     if (!ChipKind(fastgraf::chipset)) continue;
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g320x200));
@@ -86,7 +86,7 @@ TEST(Chips, AModeSetPutsBanksAndStartBitsBackToZero) {
   for (Adapter a : fgtest::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(Machine(a));
+    DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     if (!ChipKind(fastgraf::chipset)) continue;
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g320x200));
@@ -103,7 +103,7 @@ TEST(Chips, AModeSetPutsBanksAndStartBitsBackToZero) {
 
 TEST(Chips, AMonochromeCrtcAddressMovesTheCrtcPorts) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::et4000));
+  DriverPc m(headless(Adapter::et4000));
   EXPECT_EQ(fastgraf::PortIn(fastgraf::misc_read_port) & 1, 1);
   fastgraf::WriteIndexed(0x3D4, 0x0C, 0x12);
   EXPECT_EQ(fastgraf::ReadIndexed(0x3D4, 0x0C), 0x12);
@@ -119,7 +119,7 @@ TEST(Chips, AMonochromeCrtcAddressMovesTheCrtcPorts) {
 }
 
 TEST(Chips, PortsNoDeviceAnswersReadFF) {
-  pc::testing::Booted pc(Machine(Adapter::vga));
+  pc::testing::Booted pc(headless(Adapter::vga));
   for (uint16_t port : {0x0000, 0x0060, 0x03BF, 0x03CD, 0x03D8, 0x03DE, 0x03DF, 0x03E0, 0xFFFF})
     EXPECT_EQ(fastgraf::PortIn(port), 0xFF) << port;
   for (uint8_t index : {0x06, 0x0B, 0x0E, 0x10, 0x1E})

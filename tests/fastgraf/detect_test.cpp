@@ -8,8 +8,8 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using pc::Adapter;
+using pc::testing::headless;
 
 // The memory a chip's size bits can tell: the largest of its sizes not
 // above the memory fitted, else its smallest.
@@ -84,7 +84,7 @@ TEST(Detection, EveryAdapterAndMemorySize) {
   for (const Expected& e : expected) {
     for (uint16_t kb : fgtest::all_memory_kb) {
       SCOPED_TRACE(std::string(pc::adapter_name(e.adapter)) + " " + std::to_string(kb) + "K");
-      DriverPc m(Machine(e.adapter, kb));
+      DriverPc m(headless(e.adapter, kb));
       ++cases;
       const bool started = m.Start();
       EXPECT_EQ(fastgraf::chipset, e.kind);
@@ -129,12 +129,12 @@ TEST(Detection, UntestedChipsetWaitsForAKey) {
     SCOPED_TRACE(pc::adapter_name(a));
     {
       // No key ever comes: the start-up blocks (the test host ends it).
-      DriverPc m(Machine(a));
+      DriverPc m(headless(a));
       EXPECT_FALSE(m.Start(false));
       EXPECT_EQ(m.exit_status, 124);
     }
     {
-      DriverPc m(Machine(a));
+      DriverPc m(headless(a));
       m.pc.host.key('k', 0, 700);
       EXPECT_TRUE(m.Start(false));
       EXPECT_GE(pc::now_ms(), 700u);
@@ -164,7 +164,7 @@ TEST(Detection, VesaForcedByTheEnvironment) {
   for (const Forced& c : cases) {
     SCOPED_TRACE(std::string("VESA=") + c.value + " " + pc::adapter_name(c.adapter));
     fgtest::VesaEnv env(c.value);
-    DriverPc m(Machine(c.adapter, 1024, c.gran_kb));
+    DriverPc m(headless(c.adapter, 1024, c.gran_kb));
     const bool started = m.Start(false);
     if (c.status >= 0) {
       EXPECT_FALSE(started);
@@ -189,7 +189,7 @@ TEST(Detection, VesaForcedByTheEnvironment) {
 
 TEST(Detection, RegisterTestsRestoreTheRegister) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::et4000));
+  DriverPc m(headless(Adapter::et4000));
   ASSERT_TRUE(m.Start());
   // Graphics 08h (bit mask) holds every bit; sequencer 07h does not exist.
   fastgraf::WriteIndexed(fastgraf::gc_port, 0x08, 0x5A);
@@ -227,7 +227,7 @@ TEST(Detection, EachChipAnswersItsOwnProbeAndNoOtherAtEveryMemorySize) {
       for (const auto& p : probes) {
         SCOPED_TRACE(std::string(pc::adapter_name(e.adapter)) + " " + std::to_string(kb) +
                      "K, probe " + p.name);
-        pc::testing::Booted pc(Machine(e.adapter, kb));
+        pc::testing::Booted pc(headless(e.adapter, kb));
         BeforeTheProbes();
         const bool own = p.run == e.probe;
         // Every board but the plain VGA carries a VESA BIOS as well.
@@ -250,12 +250,12 @@ TEST(Detection, WithoutAVesaBiosTheVesaProbeFails) {
   for (const Expected& e : expected) {
     SCOPED_TRACE(pc::adapter_name(e.adapter));
     {
-      pc::testing::Booted pc(Machine(e.adapter, 1024, 0));
+      pc::testing::Booted pc(headless(e.adapter, 1024, 0));
       BeforeTheProbes();
       EXPECT_FALSE(fastgraf::DetectVesa());
     }
     // The chips are found as before; the VESA board is then no adapter the driver knows.
-    DriverPc m(Machine(e.adapter, 1024, 0));
+    DriverPc m(headless(e.adapter, 1024, 0));
     m.Start();
     EXPECT_EQ(fastgraf::chipset, e.adapter == Adapter::vesa ? 9 : e.kind);
   }

@@ -32,10 +32,6 @@ constexpr pc::Adapter all_adapters[] = {
 };
 constexpr uint16_t all_memory_kb[] = {256, 512, 768, 1024};
 
-inline pc::Settings Machine(pc::Adapter adapter, uint16_t kb = 1024, uint16_t gran_kb = 64) {
-  return pc::testing::headless(adapter, kb, gran_kb);
-}
-
 // Boots the PC; Start() runs the driver's start-up with a key waiting for
 // the warning of an untested chipset. The exit status, when the start-up
 // ends the program, is kept.

@@ -9,8 +9,8 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using fgtest::PagePixel;
+using pc::testing::headless;
 
 class Primitives : public ::testing::Test {
  protected:
@@ -19,7 +19,7 @@ class Primitives : public ::testing::Test {
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
   }
   fgtest::VesaEnv no_vesa{nullptr};
-  DriverPc m{Machine(pc::Adapter::trident8900)};
+  DriverPc m{headless(pc::Adapter::trident8900)};
 };
 
 // Pixels on both sides of bank boundaries of pages 0 and 1.

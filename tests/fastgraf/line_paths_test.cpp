@@ -17,8 +17,8 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using pc::Adapter;
+using pc::testing::headless;
 
 struct Delta {
   int dx, dy;  // end point relative to the start
@@ -85,7 +85,7 @@ class LinePaths : public ::testing::TestWithParam<Adapter> {
     fastgraf::ClearScreen();
   }
   fgtest::VesaEnv no_vesa{nullptr};
-  DriverPc m{Machine(GetParam())};
+  DriverPc m{headless(GetParam())};
 };
 
 TEST_P(LinePaths, CrossingABankSetsTheSamePixelsAsInsideOne) {

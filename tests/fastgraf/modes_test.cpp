@@ -9,8 +9,8 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using pc::Adapter;
+using pc::testing::headless;
 
 // Whole pages per video memory (256, 512, 768, 1024 KB) and resolution.
 constexpr uint16_t pages_by_memory[4][5] = {
@@ -49,7 +49,7 @@ TEST(Modes, GeometryAndPagesOnEveryAdapterAndMemory) {
       for (uint16_t mode = 0; mode < 5; ++mode) {
         SCOPED_TRACE(std::string(pc::adapter_name(a)) + " " + std::to_string(kb) + "K mode " +
                      std::to_string(mode));
-        DriverPc m(Machine(a, kb));
+        DriverPc m(headless(a, kb));
         ASSERT_TRUE(m.Start());
         const uint8_t kind = fastgraf::chipset;
         const int n = mode_numbers[mode][kind];
@@ -93,7 +93,7 @@ TEST(Modes, GeometryAndPagesOnEveryAdapterAndMemory) {
 
 TEST(Modes, CirrusEdgeCases) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::cirrus));
+  DriverPc m(headless(Adapter::cirrus));
   ASSERT_TRUE(m.Start());
   EXPECT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
   EXPECT_EQ(pc::vga::screen().bios_mode, 0x5F);
@@ -115,7 +115,7 @@ TEST(Modes, CirrusEdgeCases) {
 
 TEST(Modes, IndexAboveTheTableChangesNothing) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::et4000));
+  DriverPc m(headless(Adapter::et4000));
   ASSERT_TRUE(m.Start());
   ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g800x600));
   fastgraf::SetActivePage(1);
@@ -144,7 +144,7 @@ TEST(Modes, EveryModeSetForgetsTheSelectedBank) {
   for (Adapter a : fgtest::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(Machine(a));
+    DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     fastgraf::PutPixel(3, 210, 5);  // 134 403: bank 2
@@ -165,7 +165,7 @@ TEST(Modes, VesaGranularityPlacesBanks) {
                {16, 4, 12}, {32, 5, 6}, {64, 6, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gran_kb);
-    DriverPc m(Machine(Adapter::vesa, 1024, c.gran_kb));
+    DriverPc m(headless(Adapter::vesa, 1024, c.gran_kb));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     EXPECT_EQ(fastgraf::granshift, c.shift);
@@ -181,7 +181,7 @@ TEST(Modes, OddVesaGranularityEndsTheProgram) {
   fgtest::VesaEnv no_vesa(nullptr);
   for (uint16_t gran : {48, 3, 96}) {
     SCOPED_TRACE(gran);
-    DriverPc m(Machine(Adapter::vesa, 1024, gran));
+    DriverPc m(headless(Adapter::vesa, 1024, gran));
     ASSERT_TRUE(m.Start());
     int status = -1;
     try {
@@ -199,7 +199,7 @@ TEST(Modes, OddVesaGranularityEndsTheProgram) {
 
 TEST(Modes, S3SetsModesThroughVesaAndBanksThroughItsRegisters) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::s3, 1024, 4));
+  DriverPc m(headless(Adapter::s3, 1024, 4));
   ASSERT_TRUE(m.Start());
   ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g800x600));
   EXPECT_EQ(pc::vga::screen().bios_mode, 0x103);
@@ -218,13 +218,13 @@ TEST(Modes, S3SetsModesThroughVesaAndBanksThroughItsRegisters) {
 TEST(Modes, ChipsetRegistersAfterTheModeSet) {
   fgtest::VesaEnv no_vesa(nullptr);
   {
-    DriverPc m(Machine(Adapter::et3000));
+    DriverPc m(headless(Adapter::et3000));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     EXPECT_EQ(fastgraf::ReadIndexed(fastgraf::seq_port, 0x04) & 0x02, 0x02);
   }
   {
-    DriverPc m(Machine(Adapter::pvga1a));
+    DriverPc m(headless(Adapter::pvga1a));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     EXPECT_EQ(fastgraf::ReadIndexed(fastgraf::gc_port, 0x0F) & 0x17, 0x05);

@@ -13,10 +13,10 @@
 namespace {
 
 using fgtest::DriverPc;
-using fgtest::Machine;
 using fgtest::PagePixel;
 using fgtest::Vram;
 using pc::Adapter;
+using pc::testing::headless;
 using Points = std::set<std::pair<int, int>>;
 
 class Surface : public ::testing::Test {
@@ -26,7 +26,7 @@ class Surface : public ::testing::Test {
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
   }
   fgtest::VesaEnv no_vesa{nullptr};
-  DriverPc m{Machine(Adapter::et4000)};
+  DriverPc m{headless(Adapter::et4000)};
 };
 
 // Every pixel of a 640 x 480 page that is not 0.
@@ -259,7 +259,7 @@ TEST_F(Surface, ExtremeArgumentsOnlyWriteThroughTheWindow) {
 
 TEST(SurfaceBeforeAMode, DisplayStartWithoutALineLength) {
   fgtest::VesaEnv no_vesa(nullptr);
-  DriverPc m(Machine(Adapter::vesa));
+  DriverPc m(headless(Adapter::vesa));
   ASSERT_TRUE(m.Start());
   // No VESA mode has told its line length yet: nothing to set, no fault.
   fastgraf::SetVStart(327680);
@@ -304,7 +304,7 @@ TEST(SameDrawing, GivesTheSameVideoMemoryOnEveryAdapter) {
     for (Adapter a : fgtest::all_adapters) {
       if (a == Adapter::vga) continue;
       SCOPED_TRACE(std::string(pc::adapter_name(a)) + " mode " + std::to_string(mode));
-      DriverPc m(Machine(a));
+      DriverPc m(headless(a));
       ASSERT_TRUE(m.Start());
       ASSERT_TRUE(fastgraf::InitGraph(mode));
       ASSERT_GE(fastgraf::numpages, 1);
@@ -336,7 +336,7 @@ TEST(SameDrawing, VisualPageSetsTheDisplayStart) {
     if (a == Adapter::vga) continue;
     for (uint16_t mode : {fastgraf::g640x400, fastgraf::g640x480, fastgraf::g800x600}) {
       SCOPED_TRACE(std::string(pc::adapter_name(a)) + " mode " + std::to_string(mode));
-      DriverPc m(Machine(a));
+      DriverPc m(headless(a));
       ASSERT_TRUE(m.Start());
       if (!fastgraf::InitGraph(mode)) continue;
       for (int page = fastgraf::numpages - 1; page >= 0; --page) {
@@ -354,7 +354,7 @@ TEST(SameDrawing, VisualPageOneOf640x480StartsAtFiveBanks) {
   for (Adapter a : {Adapter::et4000, Adapter::cirrus, Adapter::trident8900, Adapter::s3,
                     Adapter::wd90c31, Adapter::vesa}) {
     SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(Machine(a));
+    DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     fastgraf::SetVisualPage(1);
