@@ -15,6 +15,7 @@
 #include "pc/dos/errors.h"
 #include "pc/dos/files.h"
 #include "pc/machine.h"
+#include "pc/keys.h"
 #include "scene/scene.h"
 #include "textui/eingabe.h"
 #include "textui/mouse.h"
@@ -32,10 +33,8 @@ namespace dos = pc::dos;
 
 namespace {
 
-constexpr uint8_t key_quit = 17;  // ctrl-Q
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_none = 255;
-constexpr uint8_t scan_home = 71, scan_up = 72, scan_end = 79, scan_down = 80;
+namespace keys = pc::keys;
+namespace scan = pc::keys::scan;
 constexpr const char* datafiles[5] = {"", "KALOSKOP.BTM", "KALOSKOP.PAL", "KALOSKOP.DOC",
                                       "KALOSKOP.TAB"};
 
@@ -132,18 +131,18 @@ void startup(tfilelist& list) {
 
 void list_key(tfilelist& list, uint8_t scan) {
   switch (scan) {
-    case scan_up:
+    case scan::up:
       move_up(list);
       break;
-    case scan_down:
+    case scan::down:
       move_down(list);
       break;
-    case scan_home:
+    case scan::home:
       list.sel = 1;
       list.offset = 0;
       show_files(list);
       break;
-    case scan_end:
+    case scan::end:
       list.sel = uint8_t(list.count);
       list.offset = list.count < list_rows ? 0 : int16_t(list.count - list_rows);
       show_files(list);
@@ -163,7 +162,7 @@ void show_selected(tfilelist& list) {
   show_options();
   // Every way out of the display leaves a neutral key; this is the guard
   // that Enter is never repeated by the loop.
-  if (taste == key_enter) taste = key_none;
+  if (taste == keys::enter) taste = key_none;
 }
 
 void mouse_menu(tfilelist& list, int16_t& up_moves, int16_t& down_moves) {
@@ -198,7 +197,7 @@ void menu() {
   int16_t up_moves = 0, down_moves = 0;
   startup(list);
   do {
-    if (option.idnum == 2) textui::Get_Mouse();
+    if (option.idnum == device_mouse) textui::Get_Mouse();
   } while (!con::keypressed() && !textui::Mouse_Moved);
   do {
     if (con::keypressed()) taste = con::readkey();
@@ -207,12 +206,12 @@ void menu() {
       // keys as the letter its scan code happens to equal.
       list_key(list, con::readkey());
       taste = key_none;
-    } else if (taste == key_enter) {
+    } else if (taste == keys::enter) {
       show_selected(list);
     }
     option_keys(list);
-    if (option.idnum == 2) mouse_menu(list, up_moves, down_moves);
-  } while (taste != key_quit);
+    if (option.idnum == device_mouse) mouse_menu(list, up_moves, down_moves);
+  } while (taste != keys::ctrl_q);
 }
 
 bool read_molecule(const std::string& name) {

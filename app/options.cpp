@@ -45,7 +45,7 @@ tloaded_fields decode_options(const uint8_t* bytes, toptions& record) {
                     offsetof(toptions, center)})
     raw[at] = raw[at] != 0;
   std::memcpy(&record, raw, record_size);
-  return {record.ftnum >= 1 && record.ftnum <= 2, record.idnum >= 1 && record.idnum <= 3,
+  return {record.ftnum >= 1 && record.ftnum <= 2, record.idnum >= device_keyboard && record.idnum <= device_wait,
           record.resol <= 3};
 }
 
@@ -76,7 +76,7 @@ void load_options() {
       if (!fastgraf::InitGraph(option.resol)) option.resol = 0;
       fastgraf::CloseGraph();
     }
-    if (!valid.idnum_ok || option.idnum == 2) setup_mouse();
+    if (!valid.idnum_ok || option.idnum == device_mouse) setup_mouse();
     // The names follow the numbers, so the search pattern and the reader
     // always agree with the file type.
     set_option_names();
@@ -129,10 +129,10 @@ bool setup_mouse() {
     textui::Set_Mouse_Range(0, 0, 360, 360);
     textui::Set_Mouse_Ratio(8);
     textui::Set_Mouse(180, 180);
-    option.idnum = 2;
+    option.idnum = device_mouse;
     return true;
   }
-  option.idnum = 1;
+  option.idnum = device_keyboard;
   return false;
 }
 

@@ -17,7 +17,6 @@ namespace con = pc::console;
 
 namespace {
 
-constexpr uint8_t key_done = 255;  // the neutral value of i, r and f
 
 void rescan(tfilelist& list) {
   read_dir(list, option.filetype.str());
@@ -90,20 +89,20 @@ void option_keys(tfilelist& list) {
   switch (taste) {
     case 'i':
       ++option.idnum;
-      if (option.idnum > 2) option.idnum = 1;
-      if (option.idnum == 2) {
+      if (option.idnum > device_mouse) option.idnum = device_keyboard;
+      if (option.idnum == device_mouse) {
         show_options();
         setup_mouse();
       }
       show_options();
-      taste = key_done;
+      taste = key_none;
       break;
     case 'r':
       ++option.resol;
       if (option.resol > 3) option.resol = 0;
       show_options();
       grafmode = option.resol;
-      taste = key_done;
+      taste = key_none;
       break;
     case 'f':
       ++option.ftnum;
@@ -112,7 +111,7 @@ void option_keys(tfilelist& list) {
       pc::dos::check(pc::dos::chdir(option.ftnum == 1 ? option.molpath.view()
                                                       : option.datpath.view()));
       rescan(list);
-      taste = key_done;
+      taste = key_none;
       break;
     case 'b':
       switch_drawn(option.bonds, option.atoms);

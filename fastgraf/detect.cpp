@@ -11,7 +11,7 @@
 
 namespace fastgraf {
 
-uint8_t chipset = 0;
+uint8_t chipset = chipset_vesa;
 uint16_t crtcport = 0x3D4;
 uint16_t videomemory = 256;
 std::string chipname = "unknown!";
@@ -53,7 +53,7 @@ bool DetectCirrus() {
     WriteIndexed(seq_port, 0x06, old);
     return false;
   }
-  chipset = 1;
+  chipset = chipset_cirrus;
   chipname = "Cirrus 54xx";
   switch ((ReadIndexed(seq_port, 0x0F) >> 3) & 3) {
     case 1:
@@ -72,7 +72,7 @@ bool DetectCirrus() {
 // memory, 11h is the bank register the OTI-067/077 have, 0Bh the revision.
 bool DetectOak() {
   if (!TestIndexedBits(0x3DE, 0x0D, 0x38)) return false;
-  chipset = 6;
+  chipset = chipset_oak;
   chipname = "Oak OTI037c";
   if (TestIndexed(0x3DE, 0x11))
     chipname = ReadIndexed(0x3DE, 0x0B) == 5 ? "Oak OTI-077" : "Oak OTI-067";
@@ -97,7 +97,7 @@ bool DetectS3() {
   if (TestIndexedBits(crtcport, 0x35, 0x0F)) return false;
   WriteIndexed(crtcport, 0x38, 0x48);
   if (!TestIndexedBits(crtcport, 0x35, 0x0F)) return false;
-  chipset = 7;
+  chipset = chipset_s3;
   chipname = "S3 ";
   switch (ReadIndexed(crtcport, 0x30)) {
     case 0x81:
@@ -149,8 +149,8 @@ bool DetectTrident() {
     default:
       break;
   }
-  if ((version & 0x0F) == 2) chipset = 2;
-  if ((version & 0x0F) == 3) chipset = 3;
+  if ((version & 0x0F) == 2) chipset = chipset_trident8800;
+  if ((version & 0x0F) == 3) chipset = chipset_trident8900;
   const uint8_t dram = ReadIndexed(crtcport, 0x1F);
   if (version >= 3)
     videomemory = uint16_t(256 * ((dram & 3) + 1));
@@ -172,7 +172,7 @@ bool DetectTseng() {
   else
     return false;
   if (TestIndexedBits(crtcport, 0x33, 0x0F)) {
-    chipset = 5;
+    chipset = chipset_et4000;
     chipname += "ET4000";
     switch (ReadIndexed(crtcport, 0x37) & 0x0B) {
       case 0x03:
@@ -189,7 +189,7 @@ bool DetectTseng() {
         break;
     }
   } else {
-    chipset = 4;
+    chipset = chipset_et3000;
     chipname += "ET3000";
     videomemory = 512;
   }
@@ -209,7 +209,7 @@ bool DetectParadise() {
     found = TestIndexedBits(gc_port, 0x09, 0x7F);
   }
   if (found) {
-    chipset = 8;
+    chipset = chipset_paradise;
     const uint8_t old29 = ReadIndexed(crtcport, 0x29);
     ModifyIndexed(crtcport, 0x29, 0x8F, 0x85);
     if (!TestIndexed(crtcport, 0x2B)) {
@@ -252,7 +252,7 @@ bool DetectParadise() {
 bool DetectVesa() {
   uint8_t info[256] = {};
   if (!VesaInfo(info)) return false;
-  chipset = 0;
+  chipset = chipset_vesa;
   chipname = "VESA";
   // The BIOS says how much memory it has (in 64 KB blocks at offset 18);
   // taking 1024 KB on trust would put pages into memory a smaller board
@@ -273,13 +273,13 @@ void DetectAdapter() {
     }
   } else if (!(DetectCirrus() || DetectOak() || DetectS3() || DetectTrident() || DetectTseng() ||
                DetectParadise() || DetectVesa())) {
-    chipset = 9;
+    chipset = chipset_none;
   }
   CloseGraph();
   std::string report = "VGA autodetection: " + chipname;
-  if (chipset != 0) report += " with " + std::to_string(videomemory) + "K";
+  if (chipset != chipset_vesa) report += " with " + std::to_string(videomemory) + "K";
   pc::console::writeln_std(report);
-  if (chipset == 9) {
+  if (chipset == chipset_none) {
     pc::console::writeln_std("chipset not supported, sorry! Try using a VESA driver.");
     pc::exit_program(0);
   }
@@ -295,7 +295,7 @@ void DetectAdapter() {
 // The module's start-up. Every value starts as at program start, so that
 // a second machine (the tests boot one per case) begins afresh.
 void init_driver() {
-  chipset = 0;
+  chipset = chipset_vesa;
   crtcport = 0x3D4;
   numpages = 0;
   curmode = 0;

@@ -46,8 +46,8 @@ bool SetChipsetMode(int16_t number) {
   if (number == -1) return false;
   BiosSetMode(uint8_t(number));
   bytesperline = uint16_t(xmax + 1);
-  if (chipset == 4) ModifyIndexed(seq_port, 0x04, 0x02, 0x02);
-  if (chipset == 8) {
+  if (chipset == chipset_et3000) ModifyIndexed(seq_port, 0x04, 0x02, 0x02);
+  if (chipset == chipset_paradise) {
     ModifyIndexed(gc_port, 0x0F, 0x17, 0x05);  // unlock the PR registers
     WriteIndexed(crtcport, 0x29, 0x85);
     ModifyIndexed(gc_port, 0x0B, 0x08, 0x00);  // single bank register
@@ -81,8 +81,8 @@ bool InitGraph(uint16_t mode) {
   curmode = mode;
   xmax = row.maxx;
   ymax = row.maxy;
-  const int16_t n = row.number[chipset < 10 ? chipset : 9];
-  const bool result = chipset != 0 && n < 256 ? SetChipsetMode(n) : SetVesaMode(uint16_t(n));
+  const int16_t n = row.number[chipset <= chipset_none ? chipset : chipset_none];
+  const bool result = chipset != chipset_vesa && n < 256 ? SetChipsetMode(n) : SetVesaMode(uint16_t(n));
   // A mode set puts the chip's bank registers back to 0, so no bank is
   // known to be selected any more.
   curbank = no_bank;

@@ -56,32 +56,32 @@ void SetBank(uint16_t bank) {
   curbank = bank;
   const uint8_t b = uint8_t(bank);
   switch (bankkind) {
-    case 0: {
+    case chipset_vesa: {
       const uint16_t position = uint16_t((uint32_t(bank) * 64) >> granshift);
       VesaWindow(winfunc, 0, position);
       VesaWindow(winfunc, 1, position);
       break;
     }
-    case 1:
-    case 8:
+    case chipset_cirrus:
+    case chipset_paradise:
       WriteIndexed(gc_port, 0x09, uint8_t(b * 16));
       break;
-    case 2:
-    case 3:
+    case chipset_trident8800:
+    case chipset_trident8900:
       WriteIndexed(seq_port, 0x0B, 0);
       ReadIndexed(seq_port, 0x0B);
       ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
-    case 4:
+    case chipset_et3000:
       PortOut(0x3CD, uint8_t(b * 9 + 0x40));
       break;
-    case 5:
+    case chipset_et4000:
       PortOut(0x3CD, uint8_t(b * 17));
       break;
-    case 6:
+    case chipset_oak:
       WriteIndexed(0x3DE, 0x11, uint8_t(b * 17));
       break;
-    case 7:
+    case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
       ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
@@ -105,42 +105,42 @@ void SetBank(uint16_t bank) {
 //   8 Paradise   graphics 0Dh bits 3-4 := h
 // VESA sets it by line and pixel through the BIOS.
 void SetVStart(uint32_t address) {
-  if (bankkind == 0) {
+  if (bankkind == chipset_vesa) {
     // Before a VESA mode has told its line length there is no line to count in.
     if (bytesperline == 0) return;
     VesaDisplayStart(uint16_t(address % bytesperline), uint16_t(address / bytesperline));
     return;
   }
-  if (bankkind > 8) return;
+  if (bankkind > chipset_paradise) return;
   WriteIndexed(crtcport, 0x0D, uint8_t(address >> 2));
   WriteIndexed(crtcport, 0x0C, uint8_t(address >> 10));
   const uint8_t h = uint8_t((address >> 18) & 0x0F);
   switch (bankkind) {
-    case 1:
+    case chipset_cirrus:
       ModifyIndexed(crtcport, 0x1B, 0x05, uint8_t((h & 1) | (h & 2) << 1));
       break;
-    case 2:
+    case chipset_trident8800:
       ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5));
       break;
-    case 3:
+    case chipset_trident8900:
       ModifyIndexed(crtcport, 0x1E, 0xA0, uint8_t(0x80 | (h & 1) << 5));
       WriteIndexed(seq_port, 0x0B, 0);
       ModifyIndexed(seq_port, 0x0E, 0x01, uint8_t((h >> 1) & 1));
       break;
-    case 4:
+    case chipset_et3000:
       ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1));
       break;
-    case 5:
+    case chipset_et4000:
       ModifyIndexed(crtcport, 0x33, 0x03, h);
       break;
-    case 7:
+    case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x30, uint8_t(h << 4));
       break;
-    case 8:
+    case chipset_paradise:
       ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3));
       break;
-    case 6:
+    case chipset_oak:
       ModifyIndexed(0x3DE, 0x14, 0x0F, h);
       break;
     default:

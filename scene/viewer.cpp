@@ -5,6 +5,7 @@
 #include "state/globals.h"
 #include "state/optrec.h"
 #include "pc/console.h"
+#include "pc/keys.h"
 #include "scene/scene.h"
 #include "textui/mouse.h"
 
@@ -15,7 +16,7 @@ using state::taste;
 namespace {
 
 constexpr uint8_t esc = 27;
-constexpr uint8_t scan_up = 0x48, scan_left = 0x4B, scan_right = 0x4D, scan_down = 0x50;
+namespace scan = pc::keys::scan;
 
 void load_angle(int degrees) {
   sin_f = sintab[degrees];
@@ -70,7 +71,7 @@ void user() {
   sortz();
   plotmol();
   do {
-    if (state::option.idnum == 2) mouse_step();
+    if (state::option.idnum == state::device_mouse) mouse_step();
     bool key_read = false;
     if (pc::console::keypressed()) {
       previous_key = taste;
@@ -116,10 +117,10 @@ void user() {
         if (!key_read) break;
         taste = pc::console::readkey();
         switch (taste) {
-          case scan_left: roty(1); break;
-          case scan_right: roty(-1); break;
-          case scan_down: rotx(1); break;
-          case scan_up: rotx(-1); break;
+          case scan::left: roty(1); break;
+          case scan::right: roty(-1); break;
+          case scan::down: rotx(1); break;
+          case scan::up: rotx(-1); break;
           default: break;
         }
         restore_key(previous_key);

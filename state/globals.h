@@ -9,7 +9,11 @@
 
 namespace state {
 
-constexpr uint8_t key_neutral = 'Z';  // the key value a finished handler leaves
+// The values a handler that has finished with a key leaves in `taste`, so
+// that the menu loop, which keeps the old value while no key waits, does
+// not act on it again.
+constexpr uint8_t key_neutral = 'Z';
+constexpr uint8_t key_none = 255;
 constexpr int maxblob = 28;
 
 extern uint8_t taste;

@@ -13,7 +13,7 @@ void set_option_names() {
   // A record from elsewhere may hold numbers outside the tables; those show
   // nothing rather than index past them.
   option.filetype = (option.ftnum >= 1 && option.ftnum <= 2) ? extname[option.ftnum] : "";
-  option.inputdevice = (option.idnum >= 1 && option.idnum <= 3) ? devname[option.idnum] : "";
+  option.inputdevice = (option.idnum >= device_keyboard && option.idnum <= device_wait) ? devname[option.idnum] : "";
 }
 
 }  // namespace state

@@ -13,7 +13,7 @@ struct toptions {
   ShortString<5> filetype;     // 0: "*.mol" or "*.dat"
   uint8_t ftnum;               // 6: 1 mol, 2 dat
   ShortString<8> inputdevice;  // 7
-  uint8_t idnum;               // 16: 1 keyboard, 2 mouse, 3 "wait..."
+  uint8_t idnum;               // 16: one of the devices below
   bool bonds;                  // 17
   bool atoms;                  // 18
   bool center;                 // 19
@@ -24,6 +24,10 @@ struct toptions {
 };
 #pragma pack(pop)
 static_assert(sizeof(toptions) == 534);
+
+// The input devices `idnum` names; "wait..." shows while the mouse driver
+// is asked.
+constexpr uint8_t device_keyboard = 1, device_mouse = 2, device_wait = 3;
 
 extern toptions option;
 extern uint8_t grafmode;

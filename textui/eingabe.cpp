@@ -7,6 +7,7 @@
 
 #include "pc/bios.h"
 #include "pc/console.h"
+#include "pc/keys.h"
 
 namespace textui {
 
@@ -16,11 +17,8 @@ uint8_t exitcode = 0;
 
 namespace {
 
-constexpr uint8_t key_tab = 9, key_backspace = 8, key_enter = 13, key_escape = 27;
-constexpr uint8_t ctrl_q = 17, ctrl_y = 25;
-constexpr uint8_t scan_alt_x = 45, scan_home = 71, scan_up = 72, scan_pgup = 73, scan_left = 75,
-                  scan_right = 77, scan_end = 79, scan_down = 80, scan_pgdn = 81, scan_insert = 82,
-                  scan_delete = 83;
+namespace keys = pc::keys;
+namespace scan = pc::keys::scan;
 constexpr uint8_t after_ctrl_q = 255;
 
 // Video BIOS function 01h: CH start, CL end scan line.
@@ -71,26 +69,26 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
     if (c == 0) {
       code = pc::console::readkey();
       switch (code) {
-        case scan_up:
-        case scan_down:
-        case scan_pgup:
-        case scan_pgdn:
-        case scan_alt_x:
+        case scan::up:
+        case scan::down:
+        case scan::pgup:
+        case scan::pgdn:
+        case scan::alt_x:
           done = true;
           break;
-        case scan_right:
+        case scan::right:
           if (p < text.size()) ++p;
           break;
-        case scan_left:
+        case scan::left:
           if (p > 0) --p;
           break;
-        case scan_home:
+        case scan::home:
           p = 0;
           break;
-        case scan_end:
+        case scan::end:
           p = text.size();
           break;
-        case scan_insert:
+        case scan::ins:
           insertm = !insertm;
           if (insertm) {
             low_cursor();
@@ -98,7 +96,7 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
             box_cursor();
           }
           break;
-        case scan_delete:
+        case scan::del:
           if (p < text.size()) text.erase(p, 1);
           redraw_tail();
           break;
@@ -106,21 +104,21 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
           break;
       }
       place_cursor();
-    } else if (c == key_enter || c == key_escape || c == key_tab) {
+    } else if (c == keys::enter || c == keys::escape || c == keys::tab) {
       done = true;
-    } else if (c == key_backspace) {
+    } else if (c == keys::backspace) {
       if (p > 0) {
         text.erase(p - 1, 1);
         --p;
         redraw_tail();
         place_cursor();
       }
-    } else if (c == ctrl_q) {
+    } else if (c == keys::ctrl_q) {
       const uint8_t second = pc::console::readkey();
       // An extended key as the second key is taken whole, so its scan code
       // is not typed as a character afterwards.
       if (second == 0) pc::console::readkey();
-      if (second == ctrl_y) {
+      if (second == keys::ctrl_y) {
         text.erase(p);
         place_cursor();
         if (len > p) pc::console::write(std::string(len - p, ' '));

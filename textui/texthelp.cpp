@@ -12,6 +12,7 @@
 #include "pc/console.h"
 #include "pc/dos/errors.h"
 #include "pc/dos/files.h"
+#include "pc/keys.h"
 
 namespace textui {
 
@@ -25,7 +26,7 @@ constexpr uint8_t cr = 13;
 constexpr uint8_t escape = 27;
 constexpr char any_chapter = '\0';
 
-constexpr uint8_t key_home = 71, key_up = 72, key_pgup = 73, key_down = 80, key_pgdn = 81;
+namespace scan = pc::keys::scan;
 
 // Size word (little-endian, as the PC stores it) followed by the text.
 uint8_t* helptext = nullptr;
@@ -190,18 +191,18 @@ uint8_t help_key(HelpState& v) {
       return escape;
     } else if (c == 0) {
       switch (pc::console::readkey()) {
-        case key_home:
+        case scan::home:
           find_page(v, any_chapter, '0');
           return 0;
-        case key_up:
-        case key_pgup:
+        case scan::up:
+        case scan::pgup:
           if (v.page > 1) {
             goto_page(v, v.page - 1);
             return 0;
           }
           break;
-        case key_down:
-        case key_pgdn:
+        case scan::down:
+        case scan::pgdn:
           goto_page(v, v.page + 1);
           return 0;
         default:

@@ -19,6 +19,7 @@
 #include "pc/testing/test_host.h"
 #include "textui/eingabe.h"
 #include "textui/mouse.h"
+#include "pc/keys.h"
 
 namespace app_test {
 
@@ -26,8 +27,11 @@ struct Key {
   uint8_t character;
   uint8_t scan = 0;
 };
-constexpr Key home{0, 71}, up{0, 72}, end{0, 79}, down{0, 80}, ins{0, 82}, f9{0, 67};
-constexpr Key enter{13}, esc{27}, ctrl_q{17}, bksp{8};
+namespace scan = pc::keys::scan;
+constexpr Key home{0, scan::home}, up{0, scan::up}, end{0, scan::end}, down{0, scan::down},
+    ins{0, scan::ins}, f9{0, scan::f1 + 8};
+constexpr Key enter{pc::keys::enter}, esc{pc::keys::escape}, ctrl_q{pc::keys::ctrl_q},
+    bksp{pc::keys::backspace};
 
 inline pc::Settings settings_with(bool mouse, uint16_t videomem_kb = 1024,
                                   pc::Adapter adapter = pc::Adapter::et4000) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pc/keys.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST_F(FileList, ListKeysScroll) {
     std::vector<uint8_t> scans;
     int sel, offset;
   };
-  const uint8_t U = 72, D = 80, H = 71, E = 79;
+  namespace scan = pc::keys::scan;
+  const uint8_t U = scan::up, D = scan::down, H = scan::home, E = scan::end;
   for (const Case& c : {
            Case{5, {U}, 1, 0},
            Case{5, {D, D}, 3, 0},

@@ -4,6 +4,7 @@
 
 #include "scene_fixture.h"
 #include "textui/mouse.h"
+#include "pc/keys.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ using scenetest::AtomSpec;
 using scenetest::Model;
 
 constexpr uint8_t esc = 27;
-constexpr uint8_t scan_up = 0x48, scan_left = 0x4B, scan_right = 0x4D, scan_down = 0x50;
+namespace scan = pc::keys::scan;
 
 class Viewer : public scenetest::SceneTest {
  protected:
@@ -105,10 +106,10 @@ struct TurnCase {
 
 TEST_F(Viewer, CursorKeysTurnOneStepEach) {
   const TurnCase cases[] = {
-      {"left", scan_left, {1, 0, 0}, {0, 0, -1}},
-      {"right", scan_right, {1, 0, 0}, {0, 0, 1}},
-      {"down", scan_down, {0, 1, 0}, {0, 0, 1}},
-      {"up", scan_up, {0, 1, 0}, {0, 0, -1}},
+      {"left", scan::left, {1, 0, 0}, {0, 0, -1}},
+      {"right", scan::right, {1, 0, 0}, {0, 0, 1}},
+      {"down", scan::down, {0, 1, 0}, {0, 0, 1}},
+      {"up", scan::up, {0, 1, 0}, {0, 0, -1}},
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
