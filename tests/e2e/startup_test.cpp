@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/settings.h"
+#include "pc/testing/adapters.h"
 #include "tests/support/kaloskop_run.h"
 
 namespace {
@@ -66,33 +68,46 @@ TEST(Startup, ReportThenMenuThenTerminationLine) {
     for (uint8_t a : row) ASSERT_EQ(a, 0x07);
 }
 
-// Every adapter setting: the report comes first on standard output; the
-// untested chipsets warn and wait for a key before the menu.
+// Every adapter setting but the plain VGA (below): the report comes first
+// on standard output; the untested chipsets warn and wait for a key before
+// the menu.
 TEST(Startup, AdapterReportForEverySetting) {
+  using pc::Adapter;
   struct Case {
-    const char* adapter;
+    Adapter adapter;
     const char* report;  // after "VGA autodetection: "; nullptr: not checked exactly
     bool warns;
     bool menu = true;  // false: no mode with two pages in its memory
   };
-  for (const Case& c : {Case{"et4000", "Tseng ET4000 with 1024K", false},
-                        Case{"et3000", "Tseng ET3000 with 512K", true, false},
-                        Case{"cirrus", "Cirrus 54xx with 1024K", false},
-                        Case{"trident8800br", nullptr, false}, Case{"trident8800cs", nullptr, true},
-                        Case{"trident8900", nullptr, false}, Case{"trident8900c", nullptr, false},
-                        Case{"trident9000", nullptr, false}, Case{"oak037c", nullptr, true},
-                        Case{"oak067", nullptr, true}, Case{"oak077", nullptr, true},
-                        Case{"s3", "S3  with 1024K", false}, Case{"s3-911", "S3 86c911 with 1024K", false},
-                        Case{"s3-911a", "S3 86c911A with 1024K", false},
-                        Case{"pvga1a", "Paradise PVGA1A with 1024K", false},
-                        Case{"wd90c00", "Western Digital WD90C00 with 1024K", false},
-                        Case{"wd90c10", nullptr, false}, Case{"wd90c11", nullptr, false},
-                        Case{"wd90c2x", nullptr, false}, Case{"wd90c30", nullptr, false},
-                        Case{"wd90c31", "Western Digital WD90C31 with 1024K", false},
-                        Case{"vesa", "VESA", false}}) {
-    SCOPED_TRACE(c.adapter);
+  const Case cases[] = {
+      {Adapter::et4000, "Tseng ET4000 with 1024K", false},
+      {Adapter::et3000, "Tseng ET3000 with 512K", true, false},
+      {Adapter::cirrus, "Cirrus 54xx with 1024K", false},
+      {Adapter::trident8800br, nullptr, false},
+      {Adapter::trident8800cs, nullptr, true},
+      {Adapter::trident8900, nullptr, false},
+      {Adapter::trident8900c, nullptr, false},
+      {Adapter::trident9000, nullptr, false},
+      {Adapter::oak037c, nullptr, true},
+      {Adapter::oak067, nullptr, true},
+      {Adapter::oak077, nullptr, true},
+      {Adapter::s3, "S3  with 1024K", false},
+      {Adapter::s3_911, "S3 86c911 with 1024K", false},
+      {Adapter::s3_911a, "S3 86c911A with 1024K", false},
+      {Adapter::pvga1a, "Paradise PVGA1A with 1024K", false},
+      {Adapter::wd90c00, "Western Digital WD90C00 with 1024K", false},
+      {Adapter::wd90c10, nullptr, false},
+      {Adapter::wd90c11, nullptr, false},
+      {Adapter::wd90c2x, nullptr, false},
+      {Adapter::wd90c30, nullptr, false},
+      {Adapter::wd90c31, "Western Digital WD90C31 with 1024K", false},
+      {Adapter::vesa, "VESA", false},
+  };
+  ASSERT_EQ(std::size(cases) + 1, std::size(pc::testing::all_adapters));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pc::adapter_name(c.adapter));
     const std::string script = c.warns ? std::string("wait 100\nkey space\n") + to_menu_and_quit : to_menu_and_quit;
-    const RunResult r = run(script, {{"KALOSKOP_ADAPTER", c.adapter}});
+    const RunResult r = run(script, {{"KALOSKOP_ADAPTER", pc::adapter_name(c.adapter)}});
     EXPECT_EQ(r.status, 0);
     const auto lines = lines_of(r.out);
     ASSERT_GE(lines.size(), 2u);

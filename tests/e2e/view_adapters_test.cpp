@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "pc/settings.h"
+#include "pc/testing/adapters.h"
 #include "tests/support/kaloskop_run.h"
 
 namespace {
 
 using testsupport::Image;
 
-const char* const adapters[] = {
-    "et4000",  "et3000",  "cirrus",  "trident8800br", "trident8800cs", "trident8900",
-    "trident8900c", "trident9000", "oak037c", "oak067", "oak077", "s3", "s3-911", "s3-911a",
-    "pvga1a",  "wd90c00", "wd90c10", "wd90c11", "wd90c2x", "wd90c30", "wd90c31", "vesa"};
+// Every adapter setting but the plain VGA, which ends the program at detection.
+std::vector<std::string> adapters() {
+  std::vector<std::string> names;
+  for (pc::Adapter a : pc::testing::all_adapters)
+    if (a != pc::Adapter::vga) names.push_back(pc::adapter_name(a));
+  return names;
+}
 
 std::vector<std::string> home_files(const std::string& ext) {
   std::vector<std::string> names;
@@ -63,8 +68,9 @@ TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
 
   // One after the other: runs started together from threads of one process
   // can inherit each other's half-copied program file.
+  const std::vector<std::string> names = adapters();
   std::vector<testsupport::RunResult> runs;
-  for (const char* adapter : adapters) {
+  for (const std::string& adapter : names) {
     testsupport::RunOptions o;
     o.script = script(dats, mols);
     o.env["KALOSKOP_ADAPTER"] = adapter;
@@ -74,12 +80,12 @@ TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
   std::map<std::pair<int, int>, std::map<std::string, Image>> reference;
   std::vector<std::string> shown;
   for (size_t a = 0; a < runs.size(); ++a) {
-    SCOPED_TRACE(adapters[a]);
+    SCOPED_TRACE(names[a]);
     const testsupport::RunResult& r = runs[a];
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // An adapter without a two-page mode ends the program at the start.
     if (r.out.find("required graphics mode not supported") != std::string::npos) continue;
-    shown.push_back(adapters[a]);
+    shown.push_back(names[a]);
     for (const std::string& f : files) {
       SCOPED_TRACE(f);
       Image shot;

@@ -34,7 +34,7 @@ bool ChipKind(uint8_t kind) { return kind >= 1 && kind <= 8; }
 
 TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;  // ends at detection
     SCOPED_TRACE(pc::adapter_name(a));
     DriverPc m(headless(a));
@@ -55,7 +55,7 @@ TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
 
 TEST(Chips, ADisplayStartPutsItsByteAtTheTopLeft) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
     DriverPc m(headless(a));
@@ -83,7 +83,7 @@ TEST(Chips, ADisplayStartPutsItsByteAtTheTopLeft) {
 
 TEST(Chips, AModeSetPutsBanksAndStartBitsBackToZero) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
     DriverPc m(headless(a));

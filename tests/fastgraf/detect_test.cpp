@@ -79,10 +79,10 @@ std::string Trimmed(std::string row) {
 
 TEST(Detection, EveryAdapterAndMemorySize) {
   fgtest::VesaEnv no_vesa(nullptr);
-  ASSERT_EQ(std::size(expected), std::size(fgtest::all_adapters));
+  ASSERT_EQ(std::size(expected), std::size(pc::testing::all_adapters));
   int cases = 0;
   for (const Expected& e : expected) {
-    for (uint16_t kb : fgtest::all_memory_kb) {
+    for (uint16_t kb : pc::testing::all_memory_kb) {
       SCOPED_TRACE(std::string(pc::adapter_name(e.adapter)) + " " + std::to_string(kb) + "K");
       DriverPc m(headless(e.adapter, kb));
       ++cases;
@@ -223,7 +223,7 @@ void BeforeTheProbes() {
 
 TEST(Detection, EachChipAnswersItsOwnProbeAndNoOtherAtEveryMemorySize) {
   for (const Expected& e : expected) {
-    for (uint16_t kb : fgtest::all_memory_kb) {
+    for (uint16_t kb : pc::testing::all_memory_kb) {
       for (const auto& p : probes) {
         SCOPED_TRACE(std::string(pc::adapter_name(e.adapter)) + " " + std::to_string(kb) +
                      "K, probe " + p.name);

@@ -15,22 +15,11 @@
 #include "fastgraf/hw/ports.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "pc/testing/adapters.h"
 #include "pc/testing/test_host.h"
 #include "pc/vga/scanout.h"
 
 namespace fgtest {
-
-constexpr pc::Adapter all_adapters[] = {
-    pc::Adapter::et4000,        pc::Adapter::et3000,        pc::Adapter::cirrus,
-    pc::Adapter::trident8800br, pc::Adapter::trident8800cs, pc::Adapter::trident8900,
-    pc::Adapter::trident8900c,  pc::Adapter::trident9000,   pc::Adapter::oak037c,
-    pc::Adapter::oak067,        pc::Adapter::oak077,        pc::Adapter::s3,
-    pc::Adapter::s3_911,        pc::Adapter::s3_911a,       pc::Adapter::pvga1a,
-    pc::Adapter::wd90c00,       pc::Adapter::wd90c10,       pc::Adapter::wd90c11,
-    pc::Adapter::wd90c2x,       pc::Adapter::wd90c30,       pc::Adapter::wd90c31,
-    pc::Adapter::vesa,          pc::Adapter::vga,
-};
-constexpr uint16_t all_memory_kb[] = {256, 512, 768, 1024};
 
 // Boots the PC; Start() runs the driver's start-up with a key waiting for
 // the warning of an untested chipset. The exit status, when the start-up

@@ -43,9 +43,9 @@ uint8_t Crtc(uint8_t index) {
 
 TEST(Modes, GeometryAndPagesOnEveryAdapterAndMemory) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;  // ends at detection
-    for (uint16_t kb : fgtest::all_memory_kb) {
+    for (uint16_t kb : pc::testing::all_memory_kb) {
       for (uint16_t mode = 0; mode < 5; ++mode) {
         SCOPED_TRACE(std::string(pc::adapter_name(a)) + " " + std::to_string(kb) + "K mode " +
                      std::to_string(mode));
@@ -141,7 +141,7 @@ TEST(Modes, IndexAboveTheTableChangesNothing) {
 // bank again even when it is the one selected before.
 TEST(Modes, EveryModeSetForgetsTheSelectedBank) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;
     SCOPED_TRACE(pc::adapter_name(a));
     DriverPc m(headless(a));

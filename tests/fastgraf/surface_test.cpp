@@ -301,7 +301,7 @@ TEST(SameDrawing, GivesTheSameVideoMemoryOnEveryAdapter) {
   for (uint16_t mode : {fastgraf::g640x480, fastgraf::g800x600}) {
     std::vector<uint8_t> reference;
     std::string reference_name;
-    for (Adapter a : fgtest::all_adapters) {
+    for (Adapter a : pc::testing::all_adapters) {
       if (a == Adapter::vga) continue;
       SCOPED_TRACE(std::string(pc::adapter_name(a)) + " mode " + std::to_string(mode));
       DriverPc m(headless(a));
@@ -332,7 +332,7 @@ TEST(SameDrawing, GivesTheSameVideoMemoryOnEveryAdapter) {
 
 TEST(SameDrawing, VisualPageSetsTheDisplayStart) {
   fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : fgtest::all_adapters) {
+  for (Adapter a : pc::testing::all_adapters) {
     if (a == Adapter::vga) continue;
     for (uint16_t mode : {fastgraf::g640x400, fastgraf::g640x480, fastgraf::g800x600}) {
       SCOPED_TRACE(std::string(pc::adapter_name(a)) + " mode " + std::to_string(mode));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/settings.h"
+#include "pc/testing/adapters.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ TEST_F(SettingsEnv, AcceptsEveryListedValue) {
 }
 
 TEST_F(SettingsEnv, EveryAdapterNameReadsBack) {
-  for (int a = 0; a <= int(pc::Adapter::vga); ++a) {
-    const auto adapter = pc::Adapter(a);
+  for (pc::Adapter adapter : pc::testing::all_adapters) {
     setenv("KALOSKOP_ADAPTER", pc::adapter_name(adapter), 1);
     std::string error;
     auto s = pc::read_settings(error);
