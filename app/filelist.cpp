@@ -20,8 +20,8 @@ constexpr size_t name_width = 12;
 
 void read_dir(tfilelist& list, const std::string& pattern) {
   list.count = 0;
-  if (option.ftnum == 1) pc::dos::check(pc::dos::chdir(option.molpath.view()));
-  if (option.ftnum == 2) pc::dos::check(pc::dos::chdir(option.datpath.view()));
+  if (option.ftnum == filetype_mol) pc::dos::check(pc::dos::chdir(option.molpath.view()));
+  if (option.ftnum == filetype_dat) pc::dos::check(pc::dos::chdir(option.datpath.view()));
   pc::dos::SearchRec rec;
   if (pc::dos::find_first(pattern, pc::dos::attr_any, rec) != 0) {
     list.count = 1;

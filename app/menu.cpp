@@ -222,8 +222,8 @@ bool read_molecule(const std::string& name) {
   }
   molecule::refusal.clear();
   bool read = false;
-  if (option.filetype == "*.mol") read = molecule::lies_ein_mol(name);
-  if (option.filetype == "*.dat") read = molecule::lies_ein_dat(name);
+  if (option.filetype == extname[filetype_mol]) read = molecule::lies_ein_mol(name);
+  if (option.filetype == extname[filetype_dat]) read = molecule::lies_ein_dat(name);
   if (!read && !molecule::refusal.empty()) status(molecule::refusal);
   return read;
 }

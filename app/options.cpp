@@ -45,7 +45,7 @@ tloaded_fields decode_options(const uint8_t* bytes, toptions& record) {
                     offsetof(toptions, center)})
     raw[at] = raw[at] != 0;
   std::memcpy(&record, raw, record_size);
-  return {record.ftnum >= 1 && record.ftnum <= 2, record.idnum >= device_keyboard && record.idnum <= device_wait,
+  return {record.ftnum >= filetype_mol && record.ftnum <= filetype_dat, record.idnum >= device_keyboard && record.idnum <= device_wait,
           record.resol <= 3};
 }
 
@@ -69,7 +69,7 @@ void load_options() {
     dos::check(dos::close(f));
     const tloaded_fields valid = decode_options(bytes, option);
     // Numbers outside their tables take their defaults and index nothing.
-    if (!valid.ftnum_ok) option.ftnum = 2;
+    if (!valid.ftnum_ok) option.ftnum = filetype_dat;
     if (!valid.resol_ok) {
       option.resol = probe_grafmode();
     } else {
@@ -100,7 +100,7 @@ void save_options() {
 }
 
 void default_options() {
-  option.ftnum = 2;
+  option.ftnum = filetype_dat;
   option.atoms = true;
   option.bonds = true;
   option.center = true;

@@ -106,9 +106,9 @@ void option_keys(tfilelist& list) {
       break;
     case 'f':
       ++option.ftnum;
-      if (option.ftnum > 2) option.ftnum = 1;
+      if (option.ftnum > filetype_dat) option.ftnum = filetype_mol;
       show_options();
-      pc::dos::check(pc::dos::chdir(option.ftnum == 1 ? option.molpath.view()
+      pc::dos::check(pc::dos::chdir(option.ftnum == filetype_mol ? option.molpath.view()
                                                       : option.datpath.view()));
       rescan(list);
       taste = key_none;

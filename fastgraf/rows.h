@@ -32,8 +32,6 @@ struct Spot {
   uint8_t& Pixel() { return win[offset]; }
 };
 
-// Pixel (x, y) of the active page, its bank selected. x and y count as
-// unsigned 16-bit numbers, the address as 32 bits.
 // A rectangle cut to the clip window, in 32 bits so that no 16-bit sum
 // overflows. False when nothing of it is left.
 inline bool ClipToWindow(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
@@ -50,9 +48,15 @@ inline bool ClipToWindow(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
   return w > 0 && h > 0;
 }
 
+// The video memory address of pixel (x, y) of the active page. x and y
+// count as unsigned 16-bit numbers, the address as 32 bits.
+inline uint32_t AddressOf(int16_t x, int16_t y) {
+  return uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;
+}
+
+// Pixel (x, y) of the active page, its bank selected.
 inline Spot SpotAt(int16_t x, int16_t y) {
-  const uint32_t a =
-      uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;
+  const uint32_t a = AddressOf(x, y);
   Spot s{uint16_t(a >> 16), int32_t(a & 0xFFFF), nullptr};
   s.Select();
   return s;

@@ -207,10 +207,6 @@ uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
   return uint16_t(lo >> 16);
 }
 
-uint32_t AddressOf(int16_t x, int16_t y) {
-  return uint32_t(uint16_t(y)) * bytesperline + uint16_t(x) + uint32_t(firstbank) * 65536u;
-}
-
 // The window of `bank`, selected.
 uint8_t* WindowOf(uint16_t bank) {
   if (bank != curbank) SetBank(bank);

@@ -25,24 +25,24 @@ struct tatom {
   uint8_t color;
   double size;
   toldatom old;
-  uint16_t bindpnr[6];
+  uint16_t bindpnr[6];       // "bond pointers": numbers in `bind` of the first six bonds here
   int16_t screenx, screeny;
-  int16_t anzbind;
+  int16_t anzbind;           // "number of bonds": how many of bindpnr are used
 };
 using ptatom = tatom*;
 
 struct tbind {
   ptatom p1 = nullptr;
   ptatom p2 = nullptr;
-  bool drawn = false;
-  uint8_t mehrfach = 7;
+  bool drawn = false;    // compared with scene::nicht: drawn in this frame already
+  uint8_t mehrfach = 7;  // "multiple": the line colour of the bond's kind (not its order)
 };
 
 struct telement {
-  ShortString<5> bezeich;
-  int16_t farbe = 0;
+  ShortString<5> bezeich;  // "designation": the atom type as molecule files name it
+  int16_t farbe = 0;       // "colour": offset of the element's colour ramp in the palette
   ShortString<2> symbol;
-  double groesse = 0;
+  double groesse = 0;      // "size": radius in model units
 };
 using teletab = telement[maxele + 1];  // entries 1..127 used
 using pteletab = telement*;            // points at a teletab (index 1..127)

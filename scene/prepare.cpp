@@ -83,8 +83,8 @@ void schwerpunkt() {
 }
 
 void make_colors() {
-  const bool mol = state::option.filetype == "*.mol";
-  const bool dat = state::option.filetype == "*.dat";
+  const bool mol = state::option.filetype == state::extname[state::filetype_mol];
+  const bool dat = state::option.filetype == state::extname[state::filetype_dat];
   const molecule::pteletab table = molecule::element;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];

@@ -9,9 +9,11 @@
 namespace scene {
 
 // ---- preparation (prepare.cpp) ----
-extern bool erfolg;
+extern bool erfolg;  // "success": the graphics mode of the display could be set
 extern uint16_t maxxh, maxyh;
 extern int16_t dist, maxdist;
+// "not": the value a bond's `drawn` takes once drawn in the current frame.
+// It flips every frame, so no pass is needed to clear the marks.
 extern bool nicht;
 void init();
 void find_partners();

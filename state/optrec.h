@@ -32,6 +32,8 @@ constexpr uint8_t device_keyboard = 1, device_mouse = 2, device_wait = 3;
 extern toptions option;
 extern uint8_t grafmode;
 
+// The file types `ftnum` names, and their patterns in `extname`.
+constexpr uint8_t filetype_mol = 1, filetype_dat = 2;
 extern const char* const extname[3];  // 1..2
 extern const char* const devname[4];  // 1..3
 extern const char* const grafres[4];  // 0..3
