@@ -3,8 +3,6 @@
 // that shows it in the same resolution.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 
 namespace {
 
+using testsupport::home_files;
 using testsupport::Image;
 
 // Every adapter setting but the plain VGA, which ends the program at detection.
@@ -22,16 +21,6 @@ std::vector<std::string> adapters() {
   std::vector<std::string> names;
   for (pc::Adapter a : pc::testing::all_adapters)
     if (a != pc::Adapter::vga) names.push_back(pc::adapter_name(a));
-  return names;
-}
-
-std::vector<std::string> home_files(const std::string& ext) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(KALOSKOP_HOME_DIR)) {
-    const std::string n = e.path().filename().string();
-    if (n.size() > ext.size() && n.substr(n.size() - ext.size()) == ext) names.push_back(n);
-  }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

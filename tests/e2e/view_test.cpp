@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,19 +15,10 @@
 
 namespace {
 
+using testsupport::home_files;
 using testsupport::Image;
 using testsupport::RunOptions;
 using testsupport::RunResult;
-
-std::vector<std::string> home_files(const std::string& ext) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(KALOSKOP_HOME_DIR)) {
-    const std::string n = e.path().filename().string();
-    if (n.size() > ext.size() && n.substr(n.size() - ext.size()) == ext) names.push_back(n);
-  }
-  std::sort(names.begin(), names.end());  // the menu sorts by character codes
-  return names;
-}
 
 // Keys that open entry `name` of the list of one file type, from its top.
 std::string open_entry(const std::vector<std::string>& list, const std::string& name) {

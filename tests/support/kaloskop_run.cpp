@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -247,6 +248,16 @@ bool read_png(const std::string& path, Image& image) {
 
 bool shot_png(const RunResult& r, const std::string& name, Image& image) {
   return read_png(r.shots + "/" + name + ".png", image);
+}
+
+std::vector<std::string> home_files(const std::string& ext) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > ext.size() && n.substr(n.size() - ext.size()) == ext) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace testsupport

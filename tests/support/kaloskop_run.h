@@ -44,4 +44,8 @@ bool shot_png(const RunResult& r, const std::string& name, Image& image);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
+// The names of the built home directory's files that end in `ext`
+// (".MOL"), sorted by character codes as the program's file list is.
+std::vector<std::string> home_files(const std::string& ext);
+
 }  // namespace testsupport
