@@ -19,19 +19,12 @@
 #include "pc/testing/test_host.h"
 #include "textui/eingabe.h"
 #include "textui/mouse.h"
-#include "pc/keys.h"
+#include "tests/support/keys.h"
 
 namespace app_test {
 
-struct Key {
-  uint8_t character;
-  uint8_t scan = 0;
-};
-namespace scan = pc::keys::scan;
-constexpr Key home{0, scan::home}, up{0, scan::up}, end{0, scan::end}, down{0, scan::down},
-    ins{0, scan::ins}, f9{0, scan::f1 + 8};
-constexpr Key enter{pc::keys::enter}, esc{pc::keys::escape}, ctrl_q{pc::keys::ctrl_q},
-    bksp{pc::keys::backspace};
+// Key, the keys by name, text() and the joining of key sequences.
+using namespace testsupport::keys;
 
 inline pc::Settings settings_with(bool mouse, uint16_t videomem_kb = 1024,
                                   pc::Adapter adapter = pc::Adapter::et4000) {
@@ -68,15 +61,7 @@ class AppTest : public ::testing::Test {
   }
 
   // Keystrokes one millisecond apart, from now on.
-  void queue(const std::vector<Key>& keys) {
-    int64_t at = int64_t(pc::now_ms());
-    for (const Key& k : keys) pc.host.key(k.character, k.scan, ++at);
-  }
-  void queue_text(std::string_view text) {
-    std::vector<Key> keys;
-    for (char c : text) keys.push_back(Key{uint8_t(c)});
-    queue(keys);
-  }
+  void queue(const std::vector<Key>& keys) { testsupport::keys::queue(pc.host, keys); }
 
   pc::testing::Booted pc;
   pc::testing::TempDir home;

@@ -172,19 +172,11 @@ TEST_F(OptionKeys, OtherValuesDoNothing) {
 // The path editor leaves a path only once it can be entered: a rejected
 // one gives the red line, a key, and the prompt again.
 TEST_F(OptionKeys, PathEditorRejectsUntilThePathExists) {
-  const std::vector<Key> clear = {app_test::home, Key{17}, Key{25}};
-  std::vector<Key> keys = clear;
-  auto add_text = [&](const std::string& s) {
-    for (char c : s) keys.push_back(Key{uint8_t(c)});
-  };
-  add_text(home.dos() + "\\NOPE");
-  keys.push_back(enter);
-  keys.push_back(Key{'k'});  // dismisses the red line
-  keys.insert(keys.end(), clear.begin(), clear.end());
-  add_text(home.dos() + "\\MOLS");
-  keys.push_back(enter);
-  keys.push_back(enter);  // the dat path as it stands
-  queue(keys);
+  const std::vector<Key> clear = {testsupport::keys::home, ctrl_q, ctrl_y};
+  queue(clear + text(home.dos() + "\\NOPE") +
+        std::vector<Key>{enter, Key{'k'}} +  // the key dismisses the red line
+        clear + text(home.dos() + "\\MOLS") +
+        std::vector<Key>{enter, enter});  // the dat path as it stands
   press('e');
   EXPECT_EQ(pc.host.beeps, 1);
   EXPECT_EQ(state::option.molpath.view(), home.dos() + "\\MOLS");

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"
+#include "tests/support/keys.h"
 
 namespace {
 
-using namespace textui_test;
+using namespace testsupport::keys;
 using pc::testing::screen_text;
 
 constexpr int field_x = 22, field_row = 24;

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "pc/console.h"
 #include "pc/dos/paths.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"
+#include "tests/support/keys.h"
 
 namespace {
 
-using namespace textui_test;
+using namespace testsupport::keys;
 using pc::testing::screen_row;
 
 std::string trimmed(std::string s) {
