@@ -23,8 +23,8 @@ class HeadlessHost final : public pc::Host {
   uint64_t now_us() override { return clock_us; }
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  bool wants_frames() const override { return false; }
-  void present(const pc::Frame&) override {}
+  // Nothing is shown: shots scan out when the script asks for them.
+  void retrace(uint64_t) override {}
   void beep() override { ++beeps; }
   void finish(int status) override;
 

@@ -1,6 +1,10 @@
 #include "frontend/script.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -198,15 +202,45 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
   return true;
 }
 
+// A script is a small text file: anything else (a folder, a device, a pipe,
+// a huge file) is refused before a byte is read, so a wrong path can neither
+// pass for an empty script nor be read until memory runs out.
 bool load_script(const std::string& path, Script& script, std::string& error) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) {
+    error = "cannot read the script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = "the script " + path + " is a folder, not a file";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "the script " + path + " is not a regular file";
+    return false;
+  }
+  if (st.st_size > max_script_bytes) {
+    error = "the script " + path + " is larger than 1 MB";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the script " + path;
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (!parse_script(all.str(), script, error)) {
+  // Read at most one byte past the limit: the file may have grown since.
+  std::string text(size_t(max_script_bytes) + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  if (in.bad()) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  if (text.size() > size_t(max_script_bytes)) {
+    error = "the script " + path + " is larger than 1 MB";
+    return false;
+  }
+  if (!parse_script(text, script, error)) {
     error = "script " + path + ", " + error;
     return false;
   }

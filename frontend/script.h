@@ -45,7 +45,10 @@ constexpr size_t max_shot_name = 64;
 // Parses a script. On a bad line returns false with `error` naming the line
 // number and what is wrong with it.
 bool parse_script(std::string_view text, Script& script, std::string& error);
-// Reads and parses a script file; `error` also names the file.
+// The largest script file read (1 MB).
+constexpr long max_script_bytes = 1 << 20;
+// Reads and parses a script file; `error` also names the file. A folder,
+// anything but a regular file, or a file over the limit is refused unread.
 bool load_script(const std::string& path, Script& script, std::string& error);
 
 }  // namespace frontend

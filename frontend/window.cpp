@@ -2,60 +2,94 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/cp437.h"
 #include "frontend/keys.h"
+#include "frontend/png.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/console.h"
 #include "pc/mouse.h"
 #include "pc/vga/retrace.h"
 #include "pc/vga/scanout.h"
 
 namespace frontend {
 
-struct WindowHost::Sdl {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int texture_w = 0, texture_h = 0;
-  // The frame last shown: an unchanged frame is not drawn again, so an idle
-  // screen costs no rendering.
-  std::vector<uint8_t> shown;
-  int shown_w = 0, shown_h = 0;
-  bool damaged = true;  // the window needs drawing although the frame is unchanged
-  pc::Frame frame;
-  // What a text screen's scan-out depends on, as it was last scanned out.
-  std::vector<uint8_t> text_state, last_text_state;
+namespace {
 
-  bool audio_tried = false;
-  SDL_AudioDeviceID audio = 0;
-  int audio_rate = 0;
-  uint64_t tone_ends_us = 0;  // when the queued tone has played out
-  bool playing = false;
+constexpr int tone_hz = 800, tone_ms = 120;
+// A poll that finds nothing sleeps 1 ms; after a second without any input
+// it sleeps up to the next retrace start, at most 10 ms (input still wakes
+// it at once), so that a program idling in a polling loop costs next to
+// nothing.
+constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
+
+const char* const title = "Kaloskop";
+const char* const captured_title = "Kaloskop - mouse captured, Ctrl+F10 releases it";
+
+std::chrono::microseconds present_extra{0};
+
+// What the display thread hands to the PC.
+struct Input {
+  enum class Kind : uint8_t { key, move, button, wheel, shot } kind;
+  int a = 0, b = 0;  // character and scan; dx and dy; button and state; notches (up > 0)
+};
+
+}  // namespace
+
+struct WindowHost::Shared {
+  std::mutex m;
+  std::condition_variable pc_wake;  // input came, or the window was closed
+  std::vector<Input> input;
+  bool quit = false;  // the window was closed: the program ends
+  pc::vga::Picture slot;  // the newest picture not yet shown
+  bool fresh = false;
+  bool beep = false;
+  bool finished = false;  // the program ended: hide the window
+  bool stop = false;      // the display thread ends
+
+  // Opening, told back by the display thread.
+  std::condition_variable opened;
+  bool started = false, ok = false;
+  std::string error;
+  uint32_t wake_event = 0;  // an SDL event type that only wakes the display thread
+  pc::Scale scale = pc::Scale::sharp;
+  std::thread thread;
+
+  // The PC thread's own: the last picture taken and the one being taken.
+  pc::vga::Picture taken, scratch;
+  bool any_taken = false;
+  std::vector<Input> batch;
+
+  void push(Input in) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      input.push_back(in);
+    }
+    pc_wake.notify_one();
+  }
+  void wake_display() const {
+    SDL_Event e{};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+  }
 };
 
 namespace {
 
-constexpr int initial_width = 960, initial_height = 720;
-constexpr int tone_hz = 800, tone_ms = 120;
-constexpr uint64_t event_interval_us = 4000;
-// A poll that finds nothing sleeps 1 ms; after a second without any input
-// it sleeps up to 10 ms (an event still wakes it at once), so that a program
-// idling in a polling loop costs next to nothing.
-constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
-
-void push(Keystroke k) { pc::keyboard::push(k.character, k.scan); }
-
-// The largest 4:3 rectangle centred in the window: the rest stays black.
+// The largest 4:3 rectangle centred in w x h.
 SDL_Rect letterbox(int w, int h) {
   SDL_Rect r{0, 0, w, h};
   if (int64_t(w) * 3 > int64_t(h) * 4) {
@@ -127,16 +161,6 @@ bool text_is_combination() {
   return alt != ctrl;  // Ctrl+Alt together is AltGr on some layouts
 }
 
-void text_input(const char* utf8) {
-  if (text_is_combination()) return;
-  std::vector<char32_t> chars;
-  if (!decode_utf8(utf8, chars)) return;
-  for (char32_t c : chars) {
-    const std::optional<uint8_t> code = unicode_to_cp437(c);
-    if (code && *code >= 32) push(char_key(*code));
-  }
-}
-
 std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT: return pc::mouse::left;
@@ -146,217 +170,332 @@ std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
   }
 }
 
-// Everything a text-mode scan-out reads: cells, cursor, blink phase and the
-// colour table's text colours.
-void read_text_state(bool blink_on, std::vector<uint8_t>& state) {
-  state.clear();
-  for (int y = 1; y <= pc::console::rows; ++y) {
-    for (int x = 1; x <= pc::console::columns; ++x) {
-      const pc::console::Cell& c = pc::console::cell(x, y);
-      state.push_back(c.character);
-      state.push_back(c.attribute);
-    }
+// A video driver that shows nothing counts as no display, unless the user
+// named it in SDL_VIDEODRIVER (a list of names, separated by commas).
+bool invisible_driver_unasked(const char* driver) {
+  if (driver == nullptr) return true;
+  if (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return true;
+  std::string list(asked);
+  size_t from = 0;
+  while (from <= list.size()) {
+    size_t to = list.find(',', from);
+    if (to == std::string::npos) to = list.size();
+    if (strcasecmp(list.substr(from, to - from).c_str(), driver) == 0) return false;
+    from = to + 1;
   }
-  // The blink phase matters only to a visible cursor and blinking text.
-  const pc::console::CursorState cursor = pc::console::cursor();
-  bool blinks = cursor.visible();
-  for (size_t i = 1; i < state.size() && !blinks; i += 2) blinks = (state[i] & 0x80) != 0;
-  for (int v : {cursor.x, cursor.y, int(cursor.start), int(cursor.end), int(blinks && blink_on)}) {
-    state.push_back(uint8_t(v));
-  }
-  for (int i = 0; i < 16; ++i) {
-    uint8_t rgb[3];
-    pc::vga::dac_entry(uint8_t(i), rgb);
-    state.insert(state.end(), rgb, rgb + 3);
-  }
+  return true;
 }
 
-}  // namespace
+// The display thread: the window, its events, its pictures and the bell.
+class Display {
+ public:
+  explicit Display(WindowHost::Shared& shared) : s(shared) {}
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+  ~Display();
 
-WindowHost::WindowHost(Script script, std::string shots_folder)
-    : sdl(std::make_unique<Sdl>()), player(std::move(script), std::move(shots_folder)) {}
+  bool open(std::string& error);
+  void run();
 
-std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder, std::string& error) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), std::move(shots_folder)));
-  Sdl& s = *host->sdl;
-  int width = initial_width, height = initial_height;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    const SDL_Rect fit = letterbox(std::min(width, usable.w), std::min(height, usable.h));
-    width = std::max(320, fit.w);
-    height = std::max(240, fit.h);
-  }
-  s.window = SDL_CreateWindow("Kaloskop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE);
-  if (s.window == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(s.window, 320, 240);
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  // A plain X server without a GPU: the software renderer always works.
-  if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (s.renderer == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_StartTextInput();
-  host->start_ticks = SDL_GetPerformanceCounter();
-  return host;
-}
+ private:
+  void handle(const SDL_Event& e);
+  void key_down(const SDL_KeyboardEvent& e);
+  void text_input(const char* utf8);
+  void capture(bool on);
+  void toggle_fullscreen();
+  void show_newest();
+  void draw();
+  void bell();
+  void quiet_when_done();
 
-WindowHost::~WindowHost() {
-  if (sdl->audio != 0) SDL_CloseAudioDevice(sdl->audio);
-  if (sdl->texture != nullptr) SDL_DestroyTexture(sdl->texture);
-  if (sdl->renderer != nullptr) SDL_DestroyRenderer(sdl->renderer);
-  if (sdl->window != nullptr) SDL_DestroyWindow(sdl->window);
+  WindowHost::Shared& s;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;  // the picture, one texel a pixel
+  SDL_Texture* enlarged = nullptr;  // the picture at whole multiples (sharp)
+  int texture_w = 0, texture_h = 0, enlarged_w = 0, enlarged_h = 0;
+  bool targets = false;  // the renderer draws into textures
+  pc::vga::Picture picture;
+  pc::Frame frame;
+  bool captured = false;
+  uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
+  bool hidden = false;
+
+  bool audio_tried = false;
+  SDL_AudioDeviceID audio = 0;
+  int audio_rate = 0;
+  uint32_t tone_ends_ms = 0;
+  bool playing = false;
+};
+
+Display::~Display() {
+  if (audio != 0) SDL_CloseAudioDevice(audio);
+  if (enlarged != nullptr) SDL_DestroyTexture(enlarged);
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  if (window != nullptr) SDL_DestroyWindow(window);
   SDL_Quit();
 }
 
-uint64_t WindowHost::now_us() {
-  const uint64_t ticks = SDL_GetPerformanceCounter() - start_ticks;
-  const uint64_t rate = SDL_GetPerformanceFrequency();
-  return ticks / rate * 1'000'000 + ticks % rate * 1'000'000 / rate;
-}
-
-void WindowHost::handle_events() {
-  // A program polls a thousand times a second; asking the display server
-  // every few milliseconds is plenty (and far cheaper).
-  const uint64_t now = now_us();
-  if (events_handled_us != 0 && now - events_handled_us < event_interval_us) return;
-  events_handled_us = now;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (e.type != SDL_WINDOWEVENT) input_us = now;
-    switch (e.type) {
-      case SDL_QUIT: pc::exit_program(0);
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit_program(0);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          sdl->damaged = true;
-          draw();
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (const std::optional<Keystroke> k = special_key(e.key.keysym)) push(*k);
-        break;
-      case SDL_TEXTINPUT: text_input(e.text.text); break;
-      case SDL_MOUSEMOTION: pc::mouse::move(e.motion.xrel, e.motion.yrel); break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (const std::optional<pc::mouse::Button> b = button_of(e.button.button)) {
-          pc::mouse::set_button(*b, e.type == SDL_MOUSEBUTTONDOWN);
-        }
-        break;
-      default: break;
-    }
+bool Display::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
   }
-  // The tone has played out: stop the device so that it costs nothing.
-  if (sdl->playing && now >= sdl->tone_ends_us) {
-    SDL_PauseAudioDevice(sdl->audio, 1);
-    SDL_ClearQueuedAudio(sdl->audio);
-    sdl->playing = false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (invisible_driver_unasked(driver)) {
+    error = std::string("SDL offers only its \"") + (driver ? driver : "?") + "\" video driver, which shows nothing";
+    return false;
   }
-}
-
-void WindowHost::frame_if_due() {
-  const uint64_t now = now_us();
-  if (now < next_frame_us) return;
-  next_frame_us = pc::vga::next_frame_start_us(now);
-  Sdl& s = *sdl;
-  const bool blink_on = (pc::vga::frame_at_us(now) / 16) % 2 == 0;
-  if (pc::vga::screen().kind == pc::vga::ScreenKind::text) {
-    read_text_state(blink_on, s.text_state);
-    if (s.text_state == s.last_text_state && !s.damaged) return;
-    s.last_text_state.swap(s.text_state);
-  } else {
-    s.last_text_state.clear();
-  }
-  pc::vga::scanout(s.frame, blink_on);
-  present(s.frame);
-}
-
-// Wait::key comes with no end (`until_us` 0): it returns once a keystroke
-// is in the buffer.
-void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
-  const uint64_t started_us = now_us();
-  if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
-    until_us = std::max(until_us, std::min(started_us + idle_poll_us, std::max(next_frame_us, started_us)));
-  }
-  for (;;) {
-    handle_events();
-    player.deliver_until(now_us());
-    frame_if_due();
-    if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return;
-    const uint64_t now = now_us();
-    if (kind != pc::Wait::key && now >= until_us) return;
-    if (kind == pc::Wait::poll && input_us > started_us) return;  // news for the poll
-    uint64_t wake = std::max(next_frame_us, now + 1);
-    if (kind != pc::Wait::key) wake = std::min(wake, until_us);
-    if (const std::optional<uint64_t> at = player.next_at(); at && !player.held()) {
-      wake = std::min(wake, std::max(*at, now + 1));
-    }
-    const uint64_t remaining = wake - now;
-    // Sleep on the event queue for whole milliseconds, the rest precisely.
-    if (remaining >= 2000) {
-      if (SDL_WaitEventTimeout(nullptr, int((remaining - 1000) / 1000)) == 1) events_handled_us = 0;
+  s.wake_event = SDL_RegisterEvents(1);
+  // The largest whole multiple of 640x480 that fits in nine tenths of the
+  // usable desktop; a desktop smaller than that gets the 4:3 box that fits.
+  int width = 640, height = 480;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const int w = usable.w * 9 / 10, h = usable.h * 9 / 10;
+    const int k = std::min(w / 640, h / 480);
+    if (k >= 1) {
+      width = 640 * k;
+      height = 480 * k;
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(remaining));
+      const SDL_Rect fit = letterbox(w, h);
+      width = std::max(320, fit.w);
+      height = std::max(240, fit.h);
+    }
+  }
+  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  // A plain X server without a GPU: the software renderer always works.
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info;
+  targets = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+void Display::run() {
+  for (;;) {
+    SDL_Event e;
+    // Events and pictures wake the thread; the timeout only ends the tone.
+    if (SDL_WaitEventTimeout(&e, playing ? 20 : 500) == 1) {
+      handle(e);
+      while (SDL_PollEvent(&e)) handle(e);
+    }
+    bool beep = false, finished = false;
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      if (s.stop) return;
+      beep = std::exchange(s.beep, false);
+      finished = s.finished;
+    }
+    if (finished && !hidden) {
+      capture(false);
+      SDL_HideWindow(window);
+      hidden = true;
+    }
+    if (!hidden) show_newest();
+    if (beep) bell();
+    quiet_when_done();
+  }
+}
+
+void Display::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: {
+      {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.quit = true;
+      }
+      s.pc_wake.notify_one();
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: {
+          {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.quit = true;
+          }
+          s.pc_wake.notify_one();
+          break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: capture(false); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: draw(); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: key_down(e.key); break;
+    case SDL_TEXTINPUT: text_input(e.text.text); break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.xrel != 0 || e.motion.yrel != 0) s.push({Input::Kind::move, e.motion.xrel, e.motion.yrel});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const std::optional<pc::mouse::Button> b = button_of(e.button.button);
+      if (!b) break;
+      const uint32_t bit = 1u << e.button.button;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      // A click into the window captures the mouse; the program never sees it.
+      if (down && !captured) {
+        capture(true);
+        swallowed |= bit;
+        break;
+      }
+      if (!down && (swallowed & bit)) {
+        swallowed &= ~bit;
+        break;
+      }
+      s.push({Input::Kind::button, int(*b), down ? 1 : 0});
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (notches != 0) s.push({Input::Kind::wheel, notches, 0});
+      break;
+    }
+    default: break;  // the wake event only wakes
+  }
+}
+
+void Display::key_down(const SDL_KeyboardEvent& e) {
+  const SDL_Keysym& k = e.keysym;
+  const bool ctrl = (k.mod & KMOD_CTRL) != 0, alt = (k.mod & KMOD_ALT) != 0;
+  // The window's own keys.
+  if (alt && !ctrl && (k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER)) {
+    if (!e.repeat) toggle_fullscreen();
+    return;
+  }
+  if (ctrl && !alt && k.scancode == SDL_SCANCODE_F10) {
+    capture(false);
+    return;
+  }
+  if (ctrl && !alt && k.scancode == SDL_SCANCODE_F5) {
+    if (!e.repeat) s.push({Input::Kind::shot});
+    return;
+  }
+  if (const std::optional<Keystroke> key = special_key(k)) s.push({Input::Kind::key, key->character, key->scan});
+}
+
+void Display::text_input(const char* utf8) {
+  if (text_is_combination()) return;
+  std::vector<char32_t> chars;
+  if (!decode_utf8(utf8, chars)) return;
+  for (char32_t c : chars) {
+    const std::optional<uint8_t> code = unicode_to_cp437(c);
+    if (code && *code >= 32) {
+      const Keystroke key = char_key(*code);
+      s.push({Input::Kind::key, key.character, key.scan});
     }
   }
 }
 
-void WindowHost::pump() {
-  handle_events();
-  player.deliver_until(now_us());
-  frame_if_due();
+// Captured, the pointer is hidden and motion comes relative, so turning
+// never stops at the window's edge; the title says how to let go.
+void Display::capture(bool on) {
+  if (on == captured) return;
+  if (on && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return;
+  if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
+  captured = on;
+  SDL_SetWindowTitle(window, on ? captured_title : title);
 }
 
-void WindowHost::draw() {
-  Sdl& s = *sdl;
-  if (s.texture == nullptr) return;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(s.renderer, &w, &h);
-  const SDL_Rect target = letterbox(w, h);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, &target);
-  SDL_RenderPresent(s.renderer);
-  s.damaged = false;
-}
-
-void WindowHost::present(const pc::Frame& frame) {
-  Sdl& s = *sdl;
-  if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() < size_t(frame.width) * frame.height * 3) return;
-  const bool same = frame.width == s.shown_w && frame.height == s.shown_h &&
-                    std::memcmp(frame.rgb.data(), s.shown.data(), s.shown.size()) == 0;
-  if (same && !s.damaged) return;
-  if (s.texture == nullptr || s.texture_w != frame.width || s.texture_h != frame.height) {
-    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                  frame.width, frame.height);
-    if (s.texture == nullptr) return;
-    s.texture_w = frame.width;
-    s.texture_h = frame.height;
-  }
-  SDL_UpdateTexture(s.texture, nullptr, frame.rgb.data(), frame.width * 3);
-  s.shown.assign(frame.rgb.begin(), frame.rgb.begin() + size_t(frame.width) * frame.height * 3);
-  s.shown_w = frame.width;
-  s.shown_h = frame.height;
+void Display::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   draw();
 }
 
-void WindowHost::beep() {
-  Sdl& s = *sdl;
+void Display::show_newest() {
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    if (!s.fresh) return;
+    std::swap(s.slot, picture);
+    s.fresh = false;
+  }
+  pc::vga::render(picture, frame);
+  if (frame.width <= 0 || frame.height <= 0) return;
+  if (texture == nullptr || texture_w != frame.width || texture_h != frame.height) {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                frame.height);
+    if (texture == nullptr) return;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    texture_w = frame.width;
+    texture_h = frame.height;
+  }
+  SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+  draw();
+}
+
+// sharp: whole multiples of each pixel first (no blur inside a pixel),
+// then a smooth scale for the last fraction into the 4:3 box; integer:
+// whole multiples only, square pixels, centred; nearest: straight into
+// the box.
+void Display::draw() {
+  if (hidden) return;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (texture != nullptr && w > 0 && h > 0) {
+    const SDL_Rect box = letterbox(w, h);
+    pc::Scale scale = s.scale;
+    const int k = std::min(w / texture_w, h / texture_h);
+    if (scale == pc::Scale::integer && k < 1) scale = pc::Scale::sharp;  // smaller than the picture
+    if (scale == pc::Scale::integer) {
+      const SDL_Rect r{(w - texture_w * k) / 2, (h - texture_h * k) / 2, texture_w * k, texture_h * k};
+      SDL_RenderCopy(renderer, texture, nullptr, &r);
+    } else if (scale == pc::Scale::nearest || !targets) {
+      SDL_RenderCopy(renderer, texture, nullptr, &box);
+    } else {
+      const int kx = std::max(1, box.w / texture_w), ky = std::max(1, box.h / texture_h);
+      if (kx * texture_w == box.w && ky * texture_h == box.h) {
+        SDL_RenderCopy(renderer, texture, nullptr, &box);
+      } else {
+        if (enlarged == nullptr || enlarged_w != kx * texture_w || enlarged_h != ky * texture_h) {
+          if (enlarged != nullptr) SDL_DestroyTexture(enlarged);
+          enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       kx * texture_w, ky * texture_h);
+          enlarged_w = kx * texture_w;
+          enlarged_h = ky * texture_h;
+          if (enlarged != nullptr) SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
+        }
+        if (enlarged != nullptr && SDL_SetRenderTarget(renderer, enlarged) == 0) {
+          SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+          SDL_SetRenderTarget(renderer, nullptr);
+          SDL_RenderCopy(renderer, enlarged, nullptr, &box);
+        } else {
+          SDL_RenderCopy(renderer, texture, nullptr, &box);
+        }
+      }
+    }
+  }
+  SDL_RenderPresent(renderer);
+  if (present_extra.count() > 0) std::this_thread::sleep_for(present_extra);
+}
+
+void Display::bell() {
   // Sound is optional: without an audio device the bell is silent.
-  if (!s.audio_tried) {
-    s.audio_tried = true;
+  if (!audio_tried) {
+    audio_tried = true;
     // A sound library that finds no device tends to say so on standard
     // error; the bell is only a bell, so it stays quiet while it looks.
     const int saved_stderr = dup(2);
@@ -368,25 +507,207 @@ void WindowHost::beep() {
       want.format = AUDIO_S16SYS;
       want.channels = 1;
       want.samples = 512;
-      s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      s.audio_rate = want.freq;
+      audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      audio_rate = want.freq;
     }
     if (saved_stderr >= 0 && null_fd >= 0) dup2(saved_stderr, 2);
     if (saved_stderr >= 0) close(saved_stderr);
     if (null_fd >= 0) close(null_fd);
   }
-  if (s.audio == 0 || s.playing) return;
-  std::vector<int16_t> tone(size_t(s.audio_rate) * tone_ms / 1000);
-  const int half_period = s.audio_rate / (2 * tone_hz);
+  if (audio == 0 || playing) return;
+  std::vector<int16_t> tone(size_t(audio_rate) * tone_ms / 1000);
+  const int half_period = audio_rate / (2 * tone_hz);
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i / size_t(half_period)) % 2 ? 4000 : -4000;
-  if (SDL_QueueAudio(s.audio, tone.data(), uint32_t(tone.size() * sizeof(int16_t))) != 0) return;
-  SDL_PauseAudioDevice(s.audio, 0);
-  s.playing = true;
-  s.tone_ends_us = now_us() + (tone_ms + 150) * 1000;
+  if (SDL_QueueAudio(audio, tone.data(), uint32_t(tone.size() * sizeof(int16_t))) != 0) return;
+  SDL_PauseAudioDevice(audio, 0);
+  playing = true;
+  tone_ends_ms = SDL_GetTicks() + tone_ms + 150;
+}
+
+// The tone has played out: stop the device so that it costs nothing.
+void Display::quiet_when_done() {
+  if (!playing || !SDL_TICKS_PASSED(SDL_GetTicks(), tone_ends_ms)) return;
+  SDL_PauseAudioDevice(audio, 1);
+  SDL_ClearQueuedAudio(audio);
+  playing = false;
+}
+
+void display_thread(WindowHost::Shared& s) {
+  Display display(s);
+  std::string error;
+  const bool ok = display.open(error);
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.started = true;
+    s.ok = ok;
+    s.error = error;
+  }
+  s.opened.notify_all();
+  if (ok) display.run();
+}
+
+}  // namespace
+
+void WindowHost::slow_presents_for_tests(std::chrono::microseconds extra) { present_extra = extra; }
+
+WindowHost::WindowHost(Script script, std::string folder)
+    : shared(std::make_unique<Shared>()), player(std::move(script), folder), shots_folder(std::move(folder)) {}
+
+std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder, pc::Scale scale,
+                                             std::string& error) {
+  std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), std::move(shots_folder)));
+  Shared& s = *host->shared;
+  s.scale = scale;
+  s.thread = std::thread(display_thread, std::ref(s));
+  std::unique_lock<std::mutex> lock(s.m);
+  s.opened.wait(lock, [&] { return s.started; });
+  if (!s.ok) {
+    error = s.error;
+    lock.unlock();
+    s.thread.join();
+    return nullptr;
+  }
+  host->start = std::chrono::steady_clock::now();
+  return host;
+}
+
+WindowHost::~WindowHost() {
+  if (!shared->thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    shared->stop = true;
+  }
+  shared->wake_display();
+  shared->thread.join();
+}
+
+uint64_t WindowHost::now_us() {
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+bool WindowHost::deliver_input() {
+  Shared& s = *shared;
+  bool quit = false;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    quit = s.quit;
+    s.batch.swap(s.input);
+  }
+  if (quit) pc::exit_program(0);
+  if (s.batch.empty()) return false;
+  for (const Input& in : s.batch) {
+    switch (in.kind) {
+      case Input::Kind::key: pc::keyboard::push(uint8_t(in.a), uint8_t(in.b)); break;
+      case Input::Kind::move: pc::mouse::move(in.a, in.b); break;
+      case Input::Kind::button: pc::mouse::set_button(pc::mouse::Button(in.a), in.b != 0); break;
+      case Input::Kind::wheel: {
+        // The wheel zooms: a keystroke a notch, in graphics modes only.
+        if (pc::vga::screen().kind != pc::vga::ScreenKind::graphics) break;
+        const Keystroke key = char_key(in.a > 0 ? '+' : '-');
+        for (int n = std::min(std::abs(in.a), 5); n > 0; --n) pc::keyboard::push(key.character, key.scan);
+        break;
+      }
+      case Input::Kind::shot: screenshot(); break;
+    }
+  }
+  s.batch.clear();
+  input_us = now_us();
+  return true;
+}
+
+// Ctrl+F5: the shot picture under the next free name kaloskop-NNNN.png.
+// The name is claimed by creating the file exclusively, so no file is ever
+// overwritten, not even one made meanwhile by someone else.
+void WindowHost::screenshot() {
+  static int next_number = 1;
+  for (; next_number <= 9999; ++next_number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/kaloskop-%04d.png", next_number);
+    const std::string path = shots_folder + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      std::fprintf(stderr, "kaloskop: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      return;
+    }
+    close(fd);
+    ++next_number;
+    pc::Frame shot;
+    pc::vga::scanout(shot, true);  // the cursor shown, as in a script's shot
+    std::string why;
+    if (write_png(path, shot, why)) {
+      std::fprintf(stderr, "kaloskop: screenshot %s\n", path.c_str());
+    } else {
+      std::fprintf(stderr, "kaloskop: cannot write %s: %s\n", path.c_str(), why.c_str());
+    }
+    return;
+  }
+  std::fprintf(stderr, "kaloskop: no free screenshot name left in %s\n", shots_folder.c_str());
+}
+
+// Sleeps on the real clock until `until_us`, a keystroke for Wait::key, or
+// any input for a poll; input wakes it at once.
+void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
+  const uint64_t started_us = now_us();
+  if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
+    until_us = std::max(until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
+  }
+  bool came = false;
+  for (;;) {
+    came |= deliver_input();
+    player.deliver_until(now_us());
+    if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return;
+    const uint64_t now = now_us();
+    if (now >= until_us) return;
+    if (kind == pc::Wait::poll && came) return;  // news for the poll
+    uint64_t wake = until_us;
+    if (const std::optional<uint64_t> at = player.next_at(); at && !player.held()) {
+      wake = std::min(wake, std::max(*at, now + 1));
+    }
+    std::unique_lock<std::mutex> lock(shared->m);
+    if (!shared->input.empty() || shared->quit) continue;
+    shared->pc_wake.wait_until(lock, start + std::chrono::microseconds(wake));
+  }
+}
+
+void WindowHost::pump() {
+  deliver_input();
+  player.deliver_until(now_us());
+}
+
+// The picture of the new frame goes to the display thread, unless it is
+// the same as the last one: an unchanged screen is not scanned out again.
+void WindowHost::retrace(uint64_t frame) {
+  Shared& s = *shared;
+  pc::vga::take_picture(s.scratch, pc::vga::blink_on(frame));
+  if (s.any_taken && s.scratch == s.taken) return;
+  std::swap(s.scratch, s.taken);
+  s.any_taken = true;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.slot = s.taken;
+    wake = !s.fresh;
+    s.fresh = true;
+  }
+  if (wake) s.wake_display();
+}
+
+void WindowHost::beep() {
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    shared->beep = true;
+  }
+  shared->wake_display();
 }
 
 void WindowHost::finish(int) {
-  if (sdl->window != nullptr) SDL_HideWindow(sdl->window);
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    shared->finished = true;
+  }
+  shared->wake_display();
 }
 
 }  // namespace frontend

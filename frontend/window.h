@@ -1,21 +1,35 @@
-// The window host: SDL2, real time, the emulated screen scaled to a 4:3
-// window with crisp pixels, keyboard and mouse from the user (and from a
+// The window host: SDL2, real time, the emulated screen enlarged into a 4:3
+// window with even strokes, keyboard and mouse from the user (and from a
 // script, played in real time beside them), the bell as a short tone.
+//
+// Two threads. The program runs on the caller's thread with the PC, on the
+// real clock; a display thread owns everything of SDL: it reads the
+// desktop's events into an input queue and shows the newest picture the PC
+// handed over. At each retrace start the PC takes a picture (a copy of the
+// visible bytes, skipped when nothing changed) and goes on at once; however
+// long the display needs to put a frame on screen, the program's time, its
+// retrace and its input do not wait for it, and a slow display simply shows
+// fewer of the pictures.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "frontend/player.h"
 #include "pc/host.h"
+#include "pc/settings.h"
 
 namespace frontend {
 
 class WindowHost final : public pc::Host {
  public:
-  // Opens the window; nothing (and `error` set) when no display is there.
-  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder, std::string& error);
+  // Opens the window; nothing (and `error` set) when no display is there,
+  // including when SDL could only offer a video driver that shows nothing
+  // and the user did not ask for it by name.
+  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder, pc::Scale scale,
+                                          std::string& error);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -23,28 +37,27 @@ class WindowHost final : public pc::Host {
   uint64_t now_us() override;
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  // The window keeps its own frame times (one at each retrace start while
-  // the program waits), so that an unchanged text screen is not scanned out
-  // again: an idle menu then costs next to nothing.
-  bool wants_frames() const override { return false; }
-  void present(const pc::Frame& frame) override;
+  void retrace(uint64_t frame) override;
   void beep() override;
   void finish(int status) override;
 
-  struct Sdl;  // SDL's objects, kept out of this header
+  // For tests: every present of the display thread takes this much longer,
+  // as on a slow desktop. Set before open().
+  static void slow_presents_for_tests(std::chrono::microseconds extra);
+
+  struct Shared;  // what the two threads share, kept out of this header
 
  private:
   WindowHost(Script script, std::string shots_folder);
-  void handle_events();
-  void draw();
-  // Shows a new frame when a retrace start has passed since the last one.
-  void frame_if_due();
+  // Takes the input the display thread queued and hands it to the PC;
+  // ends the program when the window was closed. True when input came.
+  bool deliver_input();
+  void screenshot();
 
-  std::unique_ptr<Sdl> sdl;
+  std::unique_ptr<Shared> shared;
   ScriptPlayer player;
-  uint64_t start_ticks = 0;
-  uint64_t next_frame_us = 0;
-  uint64_t events_handled_us = 0;
+  std::string shots_folder;
+  std::chrono::steady_clock::time_point start;
   uint64_t input_us = 0;  // when input last came
 };
 

@@ -1,5 +1,5 @@
 // What a front end provides to the emulated PC: a clock, a way to let time
-// pass while input keeps arriving, a place to show frames, and a speaker.
+// pass while input keeps arriving, a word at each retrace, and a speaker.
 // The PC decides *when* time passes (see Wait); the host decides *how*:
 // the window sleeps in real time, the headless host jumps a virtual clock.
 #pragma once
@@ -33,20 +33,24 @@ class Host {
   virtual uint64_t now_us() = 0;
 
   // Let time pass up to `until_us` (absolute), delivering input meanwhile.
-  // For Wait::key: return once a keystroke has been delivered (or end the
-  // program if none can ever come). A host that wants frames is given the
-  // next retrace start as `until_us` and may return then without a key, so
-  // that the PC can present a frame; it is called again until a key comes.
+  // The PC asks in steps that end at the next retrace start at the latest.
+  // For Wait::key: return once a keystroke has been delivered, or at
+  // `until_us` without one (the PC calls again until a key comes). A host
+  // whose clock jumps may go straight to its next input instead, or end the
+  // program if none can ever come.
   virtual void wait(Wait kind, uint64_t until_us) = 0;
 
   // Deliver input that is due now (keys into the BIOS buffer, mouse motion
   // and buttons into the mouse device). Called at every poll.
   virtual void pump() = 0;
 
-  // True when the host shows frames continuously (the window).
-  virtual bool wants_frames() const = 0;
-  // A vertical retrace began: show this frame.
-  virtual void present(const Frame& frame) = 0;
+  // A vertical retrace began: frame `frame` (70 a second since power-on)
+  // starts. Every host is told at each retrace start its time passes; a
+  // clock that jumps over several is told once. A host that shows the
+  // screen takes its picture here (pc::vga::take_picture: a copy of what the
+  // display shows, cheap); turning that into pixels and putting them on
+  // screen is the host's own business, outside the PC's time.
+  virtual void retrace(uint64_t frame) = 0;
 
   // Character 7 was written to the console, or a keystroke was dropped.
   virtual void beep() = 0;

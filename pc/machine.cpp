@@ -24,8 +24,7 @@ class UnpoweredHost final : public Host {
     clock_us = std::max(clock_us, until_us);
   }
   void pump() override {}
-  bool wants_frames() const override { return false; }
-  void present(const Frame&) override {}
+  void retrace(uint64_t) override {}
   void beep() override {}
   void finish(int) override {}
 
@@ -37,12 +36,6 @@ UnpoweredHost unpowered;
 Host* current_host = &unpowered;
 Settings current_settings;
 bool powered = false;
-Frame frame;  // reused for every presented frame
-
-void present_frame() {
-  vga::scanout(frame, (vga::frame_at_us(current_host->now_us()) / 16) % 2 == 0);
-  current_host->present(frame);
-}
 
 }  // namespace
 
@@ -81,20 +74,14 @@ void exit_program(int status) {
 uint64_t now_us() { return current_host->now_us(); }
 uint32_t now_ms() { return uint32_t(current_host->now_us() / 1000); }
 
-// A host that shows frames gets time in steps that end at each retrace
-// start, and a frame whenever one was passed; the others get it in one go.
+// Every host gets time in steps that end at each retrace start, and is told
+// of each retrace start passed. What the host does meanwhile (presenting a
+// frame included) is not the PC's concern: the status port answers for the
+// instant it waited for (see the retrace reads), not for when the host
+// came back.
 void pass_time(Wait kind, uint64_t until_us) {
   Host& h = *current_host;
-  if (!h.wants_frames() || !powered) {
-    if (kind == Wait::key) {
-      while (keyboard::waiting() == 0) h.wait(Wait::key, 0);
-    } else if (h.now_us() < until_us) {
-      h.wait(kind, until_us);
-    } else {
-      h.pump();
-    }
-    return;
-  }
+  bool waited = false;
   for (;;) {
     const uint64_t now = h.now_us();
     if (kind == Wait::key ? keyboard::waiting() > 0 : now >= until_us) break;
@@ -102,8 +89,11 @@ void pass_time(Wait kind, uint64_t until_us) {
     const uint64_t frame_start = std::max(vga::next_frame_start_us(now), now + 1);
     const uint64_t step = kind == Wait::key ? frame_start : std::min(until_us, frame_start);
     h.wait(kind, step);
-    if (h.now_us() >= frame_start) present_frame();
+    waited = true;
+    const uint64_t after = h.now_us();
+    if (powered && after >= frame_start) h.retrace(vga::frame_at_us(after));
   }
+  if (!waited) h.pump();
 }
 
 void idle_poll() { pass_time(Wait::poll, current_host->now_us() + 1000); }

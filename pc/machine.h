@@ -35,8 +35,8 @@ Host& host();
 uint64_t now_us();
 uint32_t now_ms();
 
-// Let time pass for the given reason; the PC presents a frame to a host that
-// wants them at every retrace start passed meanwhile.
+// Let time pass for the given reason; the host is told of every retrace
+// start passed meanwhile.
 void pass_time(Wait kind, uint64_t until_us);
 // A poll that found nothing new: 1 ms passes (and input is pumped).
 void idle_poll();

@@ -135,6 +135,13 @@ std::optional<Settings> read_settings(std::string& error) {
     else if (*v == "8086") s.cpu = Cpu::i8086;
     else return error = bad_value("KALOSKOP_CPU", "386, 286, 8086"), std::nullopt;
   }
+
+  if (auto v = variable("KALOSKOP_SCALE")) {
+    if (*v == "sharp") s.scale = Scale::sharp;
+    else if (*v == "integer") s.scale = Scale::integer;
+    else if (*v == "nearest") s.scale = Scale::nearest;
+    else return error = bad_value("KALOSKOP_SCALE", "sharp, integer, nearest"), std::nullopt;
+  }
   return s;
 }
 

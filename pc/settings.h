@@ -9,6 +9,9 @@ namespace pc {
 
 enum class Display : uint8_t { window, headless };
 enum class Cpu : uint8_t { i386, i286, i8086 };
+// How the window enlarges the picture: whole multiples then a smooth last
+// fraction, whole multiples only (centred), or every pixel to the nearest.
+enum class Scale : uint8_t { sharp, integer, nearest };
 
 // The emulated graphics adapters, one per KALOSKOP_ADAPTER value.
 enum class Adapter : uint8_t {
@@ -29,6 +32,7 @@ struct Settings {
   uint16_t vbe_gran_kb = 64;    // 0: no VESA BIOS (KALOSKOP_VBE=none)
   bool mouse = true;
   Cpu cpu = Cpu::i386;
+  Scale scale = Scale::sharp;
 };
 
 // Reads the environment. On a value outside its list, returns nothing and

@@ -12,6 +12,8 @@
 #include "pc/dos/dirsearch.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/vga/retrace.h"
+#include "pc/vga/scanout.h"
 
 namespace pc::testing {
 
@@ -79,10 +81,17 @@ void TestHost::wait(pc::Wait kind, uint64_t until_us) {
 
 void TestHost::pump() { deliver_until(clock_us); }
 
-void TestHost::present(const pc::Frame& frame) {
+void TestHost::retrace(uint64_t frame) {
+  ++retraces;
+  last_retrace_frame = frame;
+  if (!want_frames) return;
+  pc::vga::Picture picture;
+  pc::vga::take_picture(picture, pc::vga::blink_on(frame));
+  pc::Frame rgb;
+  pc::vga::render(picture, rgb);
   ++frames_presented;
-  last_frame_width = frame.width;
-  last_frame_height = frame.height;
+  last_frame_width = rgb.width;
+  last_frame_height = rgb.height;
 }
 
 void TestHost::finish(int status) {

@@ -52,11 +52,13 @@ class TestHost : public pc::Host {
   int finishes = 0;
   std::string out;           // DOS standard output
   bool echo_out = false;     // also pass standard output on to the real one
-  int frames_presented = 0;
+  int retraces = 0;          // retrace() calls
+  uint64_t last_retrace_frame = 0;
+  int frames_presented = 0;  // pictures taken and rendered (want_frames)
   int last_frame_width = 0, last_frame_height = 0;
   int waits[4] = {};         // wait() calls by Wait kind
 
-  bool want_frames = false;  // act as a host that shows frames
+  bool want_frames = false;  // take and render a picture at each retrace, as a window does
   uint64_t clock_us = 0;
   uint64_t deadline_us = 3'600'000'000ull;
 
@@ -64,8 +66,7 @@ class TestHost : public pc::Host {
   uint64_t now_us() override { return clock_us; }
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  bool wants_frames() const override { return want_frames; }
-  void present(const pc::Frame& frame) override;
+  void retrace(uint64_t frame) override;
   void beep() override { ++beeps; }
   void finish(int status) override;
   void std_output(std::string_view text) override;
@@ -85,7 +86,6 @@ class TestHost : public pc::Host {
   std::vector<Event> events;  // in time order; equal times in queueing order
 };
 
-// A PC booted with a TestHost for the lifetime of the object.
 // Settings of a headless PC with this adapter, video memory and VESA
 // window granularity (the rest at their defaults).
 inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000,
@@ -98,6 +98,7 @@ inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000,
   return s;
 }
 
+// A PC booted with a TestHost for the lifetime of the object.
 struct Booted {
   TestHost host;
   explicit Booted(const pc::Settings& settings = pc::Settings{});

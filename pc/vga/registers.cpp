@@ -46,20 +46,26 @@ void chip_write(Chip& chip, Write write) {
 
 // A read answers the bit as it is now. A read that follows the last one
 // within a poll's reach (1 ms) while the bit has not changed is a poll for
-// a change: the clock first moves to the next change. So a poll loop never
-// spins, the headless clock stays exact, and a wait begun outside the
-// retrace ends at the next one, not the one after.
+// a change: the clock first moves to the next change, and the read answers
+// the bit as it is at that change, however late the host let the program
+// go on (a real poll loop sees the change within a microsecond). So a poll
+// loop never spins, the headless clock stays exact, a wait begun outside
+// the retrace ends at the next one, not the one after, and no host is slow
+// enough to make the program miss a retrace for good.
 constexpr uint64_t poll_reach_us = 1000;
 
 uint8_t read_status() {
   Adapter& a = adapter();
-  const uint64_t now = now_us();
-  if (a.status_read && now - a.last_status_read_us < poll_reach_us &&
-      next_retrace_change_us(a.last_status_read_us) > now)
-    pass_time(Wait::retrace, next_retrace_change_us(now));
+  uint64_t at = now_us();
+  if (a.status_read && at - a.last_status_read_us < poll_reach_us &&
+      next_retrace_change_us(a.last_status_read_us) > at) {
+    const uint64_t change = next_retrace_change_us(at);
+    pass_time(Wait::retrace, change);
+    at = change;
+  }
   a.status_read = true;
-  a.last_status_read_us = now_us();
-  return in_retrace(a.last_status_read_us) ? 0x09 : 0x00;
+  a.last_status_read_us = at;
+  return in_retrace(at) ? 0x09 : 0x00;
 }
 
 template <size_t N>

@@ -15,4 +15,8 @@ bool in_retrace(uint64_t us);
 uint64_t next_retrace_change_us(uint64_t us);  // first instant after `us` where bit 3 changes
 uint64_t next_frame_start_us(uint64_t us);     // first retrace start after `us`
 
+// The blink phase of the text cursor and of blinking text in frame n:
+// 16 frames shown, 16 not.
+constexpr bool blink_on(uint64_t frame) { return (frame / 16) % 2 == 0; }
+
 }  // namespace pc::vga

@@ -16,17 +16,67 @@ namespace pc::vga {
 
 namespace {
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-
 uint8_t to8(uint8_t v6) { return uint8_t((unsigned(v6 & 0x3F) * 255 + 31) / 63); }
 
-void make_lut(Rgb lut[256]) {
+void take_palette(Picture& p) {
   const Dac& d = adapter().dac;
   for (int i = 0; i < 256; ++i) {
     const auto& e = d.entries[i & d.pixel_mask];
-    lut[i] = {to8(e[0]), to8(e[1]), to8(e[2])};
+    for (int c = 0; c < 3; ++c) p.rgb[size_t(i) * 3 + c] = to8(e[c]);
+  }
+}
+
+void take_text(Picture& p, bool blink_on) {
+  using console::columns;
+  using console::rows;
+  p.kind = ScreenKind::text;
+  p.width = columns * 8;
+  p.height = rows * 16;
+  p.bytes.resize(size_t(columns) * rows * 2);
+  uint8_t* out = p.bytes.data();
+  bool blinks = false;
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= columns; ++col) {
+      const console::Cell& cell = console::cell(col, row);
+      *out++ = cell.character;
+      *out++ = cell.attribute;
+      blinks |= (cell.attribute & 0x80) != 0;
+    }
+  }
+  const console::CursorState cur = console::cursor();
+  p.cursor = blink_on && cur.visible();
+  p.cursor_x = p.cursor ? cur.x : 0;
+  p.cursor_y = p.cursor ? cur.y : 0;
+  p.cursor_first = p.cursor ? cur.first_line() : 0;
+  p.cursor_last = p.cursor ? cur.last_line() : 0;
+  p.blink_on = blink_on || !blinks;
+}
+
+void take_graphics(Picture& p) {
+  const Adapter& a = adapter();
+  const ModeState& m = a.mode;
+  p.kind = ScreenKind::graphics;
+  p.width = m.width;
+  p.height = m.height;
+  p.bytes.resize(size_t(m.width) * m.height);
+  p.cursor = false;
+  p.cursor_x = p.cursor_y = p.cursor_first = p.cursor_last = 0;
+  p.blink_on = true;
+  const uint8_t* mem = a.memory.data();
+  const uint32_t size = a.memory_size;
+  uint32_t line = display_start() % size;
+  uint8_t* out = p.bytes.data();
+  for (int y = 0; y < m.height; ++y) {
+    uint32_t addr = line;
+    int left = m.width;
+    while (left > 0) {
+      const int run = int(std::min<uint32_t>(uint32_t(left), size - addr));
+      std::memcpy(out, mem + addr, size_t(run));
+      out += run;
+      left -= run;
+      addr = 0;
+    }
+    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
   }
 }
 
@@ -36,56 +86,39 @@ void size_frame(Frame& frame, int width, int height) {
   frame.rgb.resize(size_t(width) * height * 3);
 }
 
-inline void put(uint8_t*& out, const Rgb& c) {
-  out[0] = c.r;
-  out[1] = c.g;
-  out[2] = c.b;
-  out += 3;
-}
-
-void scan_text(Frame& frame, bool blink_on, const Rgb lut[256]) {
+void render_text(const Picture& p, Frame& frame) {
   using console::columns;
   using console::rows;
   size_frame(frame, columns * 8, rows * 16);
-  const console::CursorState cur = console::cursor();
-  const bool show_cursor = blink_on && cur.visible();
   uint8_t* out = frame.rgb.data();
   for (int row = 1; row <= rows; ++row) {
     for (int line = 0; line < 16; ++line) {
-      for (int col = 1; col <= columns; ++col) {
-        const console::Cell& cell = console::cell(col, row);
-        const Rgb& fg = lut[cell.attribute & 0x0F];
-        const Rgb& bg = lut[(cell.attribute >> 4) & 0x07];
-        uint8_t bits = font8x16[cell.character][line];
-        if ((cell.attribute & 0x80) && !blink_on) bits = 0;  // blinking text, off phase
-        if (show_cursor && col == cur.x && row == cur.y && line >= cur.first_line() &&
-            line <= cur.last_line())
+      const uint8_t* cell = &p.bytes[size_t(row - 1) * columns * 2];
+      for (int col = 1; col <= columns; ++col, cell += 2) {
+        const uint8_t character = cell[0], attribute = cell[1];
+        const uint8_t* fg = &p.rgb[size_t(attribute & 0x0F) * 3];
+        const uint8_t* bg = &p.rgb[size_t((attribute >> 4) & 0x07) * 3];
+        uint8_t bits = font8x16[character][line];
+        if ((attribute & 0x80) && !p.blink_on) bits = 0;  // blinking text, off phase
+        if (p.cursor && col == p.cursor_x && row == p.cursor_y && line >= p.cursor_first &&
+            line <= p.cursor_last)
           bits = 0xFF;
-        for (int px = 0; px < 8; ++px) put(out, (bits & (0x80 >> px)) ? fg : bg);
+        for (int px = 0; px < 8; ++px, out += 3) std::memcpy(out, (bits & (0x80 >> px)) ? fg : bg, 3);
       }
     }
   }
 }
 
-void scan_graphics(Frame& frame, const Rgb lut[256]) {
-  const Adapter& a = adapter();
-  const ModeState& m = a.mode;
-  size_frame(frame, m.width, m.height);
-  const uint8_t* mem = a.memory.data();
-  const uint32_t size = a.memory_size;
-  uint32_t line = display_start() % size;
+void render_graphics(const Picture& p, Frame& frame) {
+  size_frame(frame, p.width, p.height);
+  const uint8_t* src = p.bytes.data();
   uint8_t* out = frame.rgb.data();
-  for (int y = 0; y < m.height; ++y) {
-    uint32_t addr = line;
-    int left = m.width;
-    while (left > 0) {
-      const int run = int(std::min<uint32_t>(uint32_t(left), size - addr));
-      const uint8_t* src = mem + addr;
-      for (int x = 0; x < run; ++x) put(out, lut[src[x]]);
-      left -= run;
-      addr = 0;
-    }
-    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
+  const size_t pixels = size_t(p.width) * p.height;
+  for (size_t i = 0; i < pixels; ++i, out += 3) {
+    const uint8_t* c = &p.rgb[size_t(src[i]) * 3];
+    out[0] = c[0];
+    out[1] = c[1];
+    out[2] = c[2];
   }
 }
 
@@ -101,14 +134,31 @@ ScreenInfo screen() {
   return s;
 }
 
-void scanout(Frame& frame, bool blink_on) {
-  Rgb lut[256];
-  make_lut(lut);
+void take_picture(Picture& picture, bool blink_on) {
+  take_palette(picture);
   if (!adapter().powered || adapter().mode.text) {
-    scan_text(frame, blink_on, lut);
+    take_text(picture, blink_on);
   } else {
-    scan_graphics(frame, lut);
+    take_graphics(picture);
   }
+}
+
+void render(const Picture& picture, Frame& frame) {
+  const size_t cells = size_t(console::columns) * console::rows * 2;
+  if (picture.kind == ScreenKind::text && picture.bytes.size() == cells) {
+    render_text(picture, frame);
+  } else if (picture.kind == ScreenKind::graphics &&
+             picture.bytes.size() == size_t(picture.width) * picture.height) {
+    render_graphics(picture, frame);
+  } else {
+    size_frame(frame, 0, 0);  // an empty picture, never taken
+  }
+}
+
+void scanout(Frame& frame, bool blink_on) {
+  Picture picture;
+  take_picture(picture, blink_on);
+  render(picture, frame);
 }
 
 }  // namespace pc::vga

@@ -2,7 +2,9 @@
 // 256-colour mode from the display start through the colour table.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/host.h"
 
@@ -18,8 +20,33 @@ struct ScreenInfo {
 };
 
 ScreenInfo screen();
-// Renders the visible screen into `frame` (resized to the screen's size).
-// `blink_on`: the text cursor's blink phase.
+
+// What the display shows, copied out of the adapter: cheap to take (the
+// visible bytes, the colour table, the cursor), turned into RGB later by
+// render(), on any thread. Two pictures are equal exactly when they render
+// the same, so a host can tell an unchanged screen without scanning it out.
+struct Picture {
+  ScreenKind kind = ScreenKind::text;
+  int width = 0, height = 0;  // pixels
+  // Graphics: one colour index a pixel, row by row from the display start.
+  // Text: character and attribute of each cell, row by row.
+  std::vector<uint8_t> bytes;
+  std::array<uint8_t, 256 * 3> rgb{};  // the colour table, 8 bits a component
+  // Text only: the cursor where it is drawn (col, row from 1; scan lines),
+  // and whether blinking text is shown (always true when none blinks).
+  bool cursor = false;
+  int cursor_x = 0, cursor_y = 0, cursor_first = 0, cursor_last = 0;
+  bool blink_on = true;
+
+  bool operator==(const Picture&) const = default;
+};
+
+// The visible screen as it stands; `blink_on`: the blink phase of the text
+// cursor and blinking text (see blink_on() of the retrace).
+void take_picture(Picture& picture, bool blink_on);
+// The picture into `frame` (resized to the picture's size).
+void render(const Picture& picture, Frame& frame);
+// take_picture and render in one.
 void scanout(Frame& frame, bool blink_on = true);
 
 // Direct looks into the adapter (tests, front ends).

@@ -144,6 +144,7 @@ class WindowTest : public ::testing::Test {
   }
 
   std::string output() const { return testsupport::read_file(out); }
+  std::string title() const { return x("xdotool getwindowname " + window); }
   std::string errors() const { return testsupport::read_file(dir.path + "/err.txt"); }
 
   // Runs a command against the virtual display; its standard output.
@@ -195,6 +196,11 @@ TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   const size_t before = output().size();
   x("xdotool mousemove_relative -- 25 -15");
   EXPECT_TRUE(wait_for([&] { return output().find("move 25 -15", before) != std::string::npos; }, 5000ms)) << output();
+  // The first click only captures the mouse; the program sees the later ones.
+  x("xdotool click 1");
+  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms)) << title();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(output().find("buttons"), std::string::npos) << output();
   for (const auto& [button, state] : {std::pair{"1", "1"}, std::pair{"3", "2"}, std::pair{"2", "4"}}) {
     x(std::string("xdotool mousedown ") + button);
     EXPECT_TRUE(output_has(std::string("buttons ") + state + "\n")) << button << "\n" << output();
@@ -208,16 +214,25 @@ TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   EXPECT_EQ(errors(), "");
 }
 
-// True when the window's pixel matches the frame's pixel at the scaled
-// position or a neighbour (scalers round the edges of pixels differently).
+// True when the window's pixel could come from the frame's pixels at the
+// scaled position and its neighbours (scalers round the edges of pixels
+// differently, and a smooth last fraction mixes two neighbours): each of
+// its components lies between the neighbours' lowest and highest.
 bool matches(const testsupport::Image& shot, int x, int y, const pc::Frame& frame, int fx, int fy) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int sx = std::clamp(fx + dx, 0, frame.width - 1), sy = std::clamp(fy + dy, 0, frame.height - 1);
-      if (std::memcmp(shot.at(x, y), &frame.rgb[(size_t(sy) * frame.width + sx) * 3], 3) == 0) return true;
+  const uint8_t* p = shot.at(x, y);
+  for (int c = 0; c < 3; ++c) {
+    int low = 255, high = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int sx = std::clamp(fx + dx, 0, frame.width - 1), sy = std::clamp(fy + dy, 0, frame.height - 1);
+        const int v = frame.rgb[(size_t(sy) * frame.width + sx) * 3 + c];
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
     }
+    if (p[c] < low || p[c] > high) return false;
   }
-  return false;
+  return true;
 }
 
 // Compares the window with the frame scaled into its 4:3 box, and checks the

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/vga/retrace.h"
 #include "pc/testing/test_host.h"
 
 namespace {
@@ -101,31 +106,85 @@ TEST(Clock, ExitProgramTellsTheHostThenThrows) {
   }
 }
 
-TEST(Clock, HostThatWantsFramesGetsOneAtEachRetrace) {
-  pc::testing::Booted machine;
-  machine.host.want_frames = true;
-  pc::console::delay(1000);  // 70 frames a second
-  EXPECT_GE(machine.host.frames_presented, 69);
-  EXPECT_LE(machine.host.frames_presented, 71);
-  EXPECT_EQ(machine.host.last_frame_width, 640);
-  EXPECT_EQ(machine.host.last_frame_height, 400);
-  EXPECT_EQ(pc::now_ms(), 1000u);
+TEST(Clock, EveryHostIsToldOfEachRetraceStart) {
+  // A delay, polls and a blocking read all pass through every retrace start.
+  for (const bool frames : {false, true}) {
+    pc::testing::Booted machine;
+    machine.host.want_frames = frames;
+    pc::console::delay(1000);  // 70 frames a second
+    EXPECT_EQ(machine.host.retraces, 70) << frames;
+    EXPECT_EQ(machine.host.last_retrace_frame, 70u);
+    for (int i = 0; i < 100; ++i) pc::console::keypressed();  // 100 ms of polls: 7 more
+    EXPECT_EQ(machine.host.retraces, 77);
+    EXPECT_EQ(pc::now_ms(), 1100u);
+    // Only a host that takes the picture scans anything out.
+    EXPECT_EQ(machine.host.frames_presented, frames ? 77 : 0);
+    if (frames) {
+      EXPECT_EQ(machine.host.last_frame_width, 640);
+      EXPECT_EQ(machine.host.last_frame_height, 400);
+    }
+  }
 }
 
-TEST(Clock, BlockingReadShowsFramesWhileItWaits) {
+TEST(Clock, BlockingReadTellsOfRetracesWhileItWaits) {
   pc::testing::Booted machine;
-  machine.host.want_frames = true;
   machine.host.key('k', 0, 500);
   EXPECT_EQ(pc::console::readkey(), 'k');
   EXPECT_EQ(pc::now_ms(), 500u);
-  EXPECT_GE(machine.host.frames_presented, 1);
+  // The test host's clock jumps straight to the key: one word for the jump.
+  EXPECT_EQ(machine.host.retraces, 1);
+  EXPECT_EQ(machine.host.last_retrace_frame, 35u);
 }
 
-TEST(Clock, HeadlessHostGetsNoFramesAndOneWaitPerDelay) {
-  pc::testing::Booted machine;
-  pc::console::delay(1000);
-  EXPECT_EQ(machine.host.frames_presented, 0);
-  EXPECT_EQ(machine.host.waits[int(pc::Wait::delay)], 1);
+// A host that comes back late from every wait, as a window does whose
+// presents are slow: the program's retrace wait still ends at each retrace
+// (frames drop evenly, none is lost for good) and keys still come.
+class LateHost : public pc::testing::TestHost {
+ public:
+  uint64_t late_us = 0;
+  void wait(pc::Wait kind, uint64_t until_us) override {
+    TestHost::wait(kind, until_us);
+    clock_us += late_us;
+  }
+};
+
+// The graphics driver's wait: until the bit is clear, then until it is set.
+void wait_for_retrace() {
+  while (pc::port_in(0x3DA) & 0x08) {
+  }
+  while (!(pc::port_in(0x3DA) & 0x08)) {
+  }
+}
+
+TEST(Clock, ASlowHostDropsFramesEvenlyAndNeverStalls) {
+  // The viewing loop's pattern: a poll for a key, then the retrace wait.
+  // A host late by less than a frame (later than the 0.6 ms retrace pulse
+  // included) loses no frame; a later one loses the same number each time.
+  const uint64_t lateness_us[] = {0, 300, 700, 5'000, 20'000, 30'000, 100'000};
+  for (const uint64_t late : lateness_us) {
+    LateHost host;
+    pc::boot(pc::testing::headless(), host);
+    host.late_us = late;
+    host.key('x', 0, 3000);
+    uint64_t last = pc::vga::frame_at_us(pc::now_us());
+    std::vector<uint64_t> steps;
+    while (!pc::console::keypressed() && steps.size() < 1000) {
+      wait_for_retrace();
+      const uint64_t frame = pc::vga::frame_at_us(pc::now_us());
+      steps.push_back(frame - last);
+      last = frame;
+    }
+    ASSERT_GE(steps.size(), 2u) << late;
+    if (late < 10'000) {
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), 1), ptrdiff_t(steps.size())) << late;
+    } else {
+      EXPECT_GT(steps[1], 1u) << late;
+      EXPECT_EQ(std::count(steps.begin() + 1, steps.end(), steps[1]), ptrdiff_t(steps.size() - 1)) << late;
+    }
+    EXPECT_EQ(pc::console::readkey(), 'x') << late;
+    EXPECT_LT(pc::now_ms(), 3000 + 3 * late / 1000 + 30) << late;
+    pc::power_off();
+  }
 }
 
 TEST(Clock, BootAgainStartsAFreshMachine) {
