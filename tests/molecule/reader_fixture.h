@@ -14,30 +14,10 @@
 #include "molecule/readers.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/machine.h"
+#include "pc/testing/answering_host.h"
 #include "pc/testing/test_host.h"
 
 namespace moltest {
-
-// What the screen showed while the program waited for a key.
-struct StatusLine {
-  std::string text;       // rows 24 and 25, trailing blanks removed
-  uint8_t attribute = 0;  // of row 24, column 1
-};
-
-class AnsweringHost : public pc::testing::TestHost {
- public:
-  std::vector<StatusLine> shown;
-
-  void wait(pc::Wait kind, uint64_t until_us) override {
-    if ((kind == pc::Wait::key || kind == pc::Wait::poll) && queued() == 0) {
-      std::string text = pc::testing::screen_row(24) + pc::testing::screen_row(25);
-      text.erase(text.find_last_not_of(' ') + 1);
-      shown.push_back({text, pc::testing::attribute_row(24)[0]});
-      key('x');
-    }
-    TestHost::wait(kind, until_us);
-  }
-};
 
 inline std::string format(const char* fmt, ...) {
   char buffer[512];
@@ -50,7 +30,7 @@ inline std::string format(const char* fmt, ...) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  AnsweringHost host;
+  pc::testing::AnsweringHost host;
   pc::testing::TempDir dir;
   bool loaded = false;
 
