@@ -30,6 +30,9 @@ struct tfilelist {
 void read_dir(tfilelist& list, const std::string& pattern);
 void sort_files(tfilelist& list);
 void show_files(const tfilelist& list);
+// Scans and sorts the current type's directory afresh, selects the first
+// entry and redraws the list.
+void rescan(tfilelist& list);
 
 // ---- options (options.cpp) ----
 void load_options();
@@ -60,6 +63,9 @@ void startup(tfilelist& list);
 void list_key(tfilelist& list, uint8_t scan);
 // Enter (and the left mouse button): display the selected file, redraw.
 void show_selected(tfilelist& list);
+// A button held down when the display ended counts for the menu only once
+// it has been released and pressed again (0 left, 1 right).
+extern bool button_held[2];
 void mouse_menu(tfilelist& list, int16_t& up_moves, int16_t& down_moves);
 bool read_molecule(const std::string& name);
 // The home directory for a program path: its directory without the last

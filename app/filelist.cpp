@@ -43,6 +43,15 @@ void sort_files(tfilelist& list) {
       if (list.files[i] > list.files[j]) std::swap(list.files[i], list.files[j]);
 }
 
+void rescan(tfilelist& list) {
+  read_dir(list, option.filetype.str());
+  sort_files(list);
+  news = true;
+  list.sel = 1;
+  list.offset = 0;
+  show_files(list);
+}
+
 void show_files(const tfilelist& list) {
   con::window(14, 5, 27, 20);
   con::textbackground(1);

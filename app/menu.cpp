@@ -82,8 +82,14 @@ bool test_files() {
   bool all = true;
   for (int i = 1; i <= 4; ++i) {
     dos::File f;
-    if (dos::open_read(f, datafiles[i]) != 0) {
+    const uint16_t error = dos::open_read(f, datafiles[i]);
+    if (error == dos::file_not_found || error == dos::path_not_found) {
       con::writeln_std(std::string("Error: ") + datafiles[i] + " not found!");
+      all = false;
+    } else if (error != 0) {
+      // There, but a directory or not readable: "not found" would mislead.
+      con::writeln_std(std::string("Error: cannot read ") + datafiles[i] + " (" +
+                       dos::open_failure(datafiles[i], error) + ")!");
       all = false;
     } else {
       dos::close(f);
@@ -152,13 +158,25 @@ void list_key(tfilelist& list, uint8_t scan) {
   }
 }
 
+bool button_held[2] = {false, false};
+
 void show_selected(tfilelist& list) {
   fname = list.files[list.sel];
   status_m("calculating...");
   show_molecule();
+  button_held[0] = textui::Button[0];
+  button_held[1] = textui::Button[1];
   show_title();
   textui::cursor_off();
-  show_files(list);
+  // An entry that could not be opened has changed since the list was
+  // drawn: the list is read again rather than shown as it was.
+  if (molecule::open_refused) {
+    molecule::open_refused = false;
+    news = true;
+    rescan(list);
+  } else {
+    show_files(list);
+  }
   show_options();
   // Every way out of the display leaves a neutral key; this is the guard
   // that Enter is never repeated by the loop.
@@ -185,11 +203,13 @@ void mouse_menu(tfilelist& list, int16_t& up_moves, int16_t& down_moves) {
       down_moves = 0;
     }
   }
-  if (textui::Button[1]) {
+  for (int b = 0; b < 2; ++b)
+    if (!textui::Button[b]) button_held[b] = false;
+  if (textui::Button[1] && !button_held[1]) {
     move_down(list);
     con::delay(700);
   }
-  if (textui::Button[0]) show_selected(list);
+  if (textui::Button[0] && !button_held[0]) show_selected(list);
 }
 
 void menu() {

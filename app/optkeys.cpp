@@ -18,14 +18,6 @@ namespace con = pc::console;
 namespace {
 
 
-void rescan(tfilelist& list) {
-  read_dir(list, option.filetype.str());
-  sort_files(list);
-  news = true;
-  list.sel = 1;
-  list.offset = 0;
-  show_files(list);
-}
 
 // One path: the prompt on row 24 and the editor, until the directory can be
 // entered. A rejection's red line stands until a key, then the prompt returns.

@@ -95,9 +95,8 @@ void read_atom_lines(pc::dos::TextFile& file) {
 }  // namespace
 
 bool lies_ein_dat(std::string_view name) {
-  refusal.clear();
   pc::dos::TextFile file;
-  pc::dos::check(pc::dos::open_text(file, name));
+  if (!open_molecule(file, name)) return false;
   std::string line;
   next_line(file, line);
   if (!starts_with(line, "chemical_name")) return reject(file, "*.dat file corrupted");

@@ -18,6 +18,7 @@ void make_pointerlist() {
     // Cleared, so that a field no line of the file sets has a defined value.
     Patom[i] = new (std::nothrow) tatom{};
     if (Patom[i] == nullptr) pc::dos::halt(pc::dos::heap_overflow);
+    Patom[i]->number = uint16_t(i);
   }
 }
 

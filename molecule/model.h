@@ -28,6 +28,7 @@ struct tatom {
   uint16_t bindpnr[6];       // "bond pointers": numbers in `bind` of the first six bonds here
   int16_t screenx, screeny;
   int16_t anzbind;           // "number of bonds": how many of bindpnr are used
+  uint16_t number;           // place in the file (1..atomzahl): the order of atoms at one depth
 };
 using ptatom = tatom*;
 

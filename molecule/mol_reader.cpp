@@ -30,9 +30,8 @@ ptatom atom_numbered(int32_t number) {
 }  // namespace
 
 bool lies_ein_mol(std::string_view name) {
-  refusal.clear();
   pc::dos::TextFile file;
-  pc::dos::check(pc::dos::open_text(file, name));
+  if (!open_molecule(file, name)) return false;
   std::string line;
   pc::dos::check(pc::dos::read_line(file, line));
 

@@ -17,8 +17,15 @@ bool lies_ein_dat(std::string_view name);
 // empty after a read that succeeded.
 extern std::string refusal;
 
+// True when the last refusal was that the file could not be opened (gone,
+// a directory, no permission): the list that named it is out of date.
+extern bool open_refused;
+
 // For the readers: records `message` as the refusal, closes `file` and
 // returns false.
 bool reject(pc::dos::TextFile& file, std::string_view message);
+// For the readers: opens `name`, or records why it cannot be opened
+// ("cannot open NAME: a directory") and returns false.
+bool open_molecule(pc::dos::TextFile& file, std::string_view name);
 
 }  // namespace molecule

@@ -10,13 +10,22 @@ using molecule::Patom;
 
 // Quicksort with a middle pivot and two indices moving towards each other.
 // The pivot is held by pointer so its key stays put while pointers move.
+// Atoms at one depth compare by their numbers, so that their order does
+// not depend on where the previous frame's sort left them.
 void sort_range(int16_t l, int16_t r) {
   int16_t i = l, j = r;
   const molecule::ptatom pivot = Patom[(l + r) / 2];
   const double p = pivot->zk;
+  const uint16_t pn = pivot->number;
+  auto before_pivot = [&](const molecule::tatom* a) {
+    return a->zk < p || (a->zk == p && a->number < pn);
+  };
+  auto after_pivot = [&](const molecule::tatom* a) {
+    return p < a->zk || (a->zk == p && pn < a->number);
+  };
   do {
-    while (Patom[i]->zk < p) ++i;
-    while (p < Patom[j]->zk) --j;
+    while (before_pivot(Patom[i])) ++i;
+    while (after_pivot(Patom[j])) --j;
     if (i <= j) {
       const molecule::ptatom t = Patom[i];
       Patom[i] = Patom[j];
@@ -33,7 +42,7 @@ namespace {
 
 // When no two depths are equal (and none is NaN) there is only one
 // ascending order, so any sort gives the quicksort's result; equal depths
-// are left to the quicksort, whose exchanges decide their order. The fast
+// are left to the quicksort, which orders them by atom number. The fast
 // sort spreads the atoms over one bucket per atom by depth (a counting
 // pass without branches to mispredict), then an insertion sort mends the
 // order inside the buckets, which hold about one atom each.

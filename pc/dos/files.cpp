@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "pc/devices.h"
+#include "pc/dos/names.h"
 #include "pc/dos/paths.h"
 
 namespace pc::dos {
@@ -82,6 +83,7 @@ bool has_wildcard(std::string_view path) {
 void power_on() {
   power_off();
   reset_current_dir();
+  forget_aliases();
 }
 
 void power_off() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "pc/dos/dirsearch.h"
@@ -43,19 +44,49 @@ std::string alias_part(std::string_view part) {
   return out;
 }
 
-std::string make_alias(std::string_view host, const std::set<std::string>& taken) {
+// A short hash of the whole host name, so that an alias depends on the name
+// alone and not on which other entries share the directory.
+uint16_t name_hash(std::string_view host) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : host) {
+    h ^= uint8_t(c);
+    h *= 16777619u;
+  }
+  return uint16_t(h ^ (h >> 16));
+}
+
+// The n-th alias of a host name: the first letters of its name, four hex
+// digits of its hash, "~n", and the first three characters of its extension.
+std::string alias_of(std::string_view host, unsigned n) {
+  const uint16_t hash = name_hash(host);
   while (!host.empty() && host.front() == '.') host.remove_prefix(1);
   const size_t dot = host.rfind('.');
   std::string base = alias_part(host.substr(0, dot));
   std::string ext = dot == std::string_view::npos ? "" : alias_part(host.substr(dot + 1));
-  if (base.empty()) base = "_";
   if (ext.size() > 3) ext.resize(3);
-  for (unsigned n = 1;; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    std::string alias = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
-    if (!ext.empty()) alias += "." + ext;
-    if (!taken.count(alias)) return alias;
-  }
+  static const char hex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (int shift = 12; shift >= 0; shift -= 4) digits += hex[(hash >> shift) & 15];
+  const std::string tail = digits + "~" + std::to_string(n);
+  std::string alias = base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail;
+  if (alias.size() > 8) alias.erase(0, alias.size() - 8);
+  if (!ext.empty()) alias += "." + ext;
+  return alias;
+}
+
+// The aliases handed out so far, per host directory: an alias once given
+// stays with its entry while the machine runs, even when an entry that
+// would sort before it with the same alias appears later.
+struct DirAliases {
+  std::map<std::string, std::string> by_host;   // host name -> alias
+  std::map<std::string, std::string> by_alias;  // alias -> host name
+};
+std::map<std::string, DirAliases> handed_out;
+
+std::string dir_key(const std::string& host_dir) {
+  std::string key = host_dir;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
 }
 
 // One part of a name in the 11-character form DOS compares: blanks after
@@ -85,6 +116,8 @@ void fcb_form(std::string_view name, char out[11]) {
 }
 
 }  // namespace
+
+void forget_aliases() { handed_out.clear(); }
 
 bool valid_83(std::string_view name) {
   const size_t dot = name.find('.');
@@ -135,6 +168,8 @@ std::vector<Entry> list_directory(const std::string& host_dir) {
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.host < b.host; });
 
+  // Valid 8.3 names keep their spelling, the first of names equal but for
+  // case in host order; the real name of an entry always wins over an alias.
   std::set<std::string> taken;
   std::vector<bool> needs_alias(entries.size(), true);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -144,10 +179,36 @@ std::vector<Entry> list_directory(const std::string& host_dir) {
       entries[i].dos = entries[i].host;
     }
   }
+  DirAliases& given = handed_out[dir_key(host_dir)];
+  auto free_for = [&](const std::string& alias, const std::string& host) {
+    if (taken.count(alias)) return false;
+    const auto owner = given.by_alias.find(alias);
+    return owner == given.by_alias.end() || owner->second == host;
+  };
+  // Aliases handed out before are kept first, so that a newcomer never
+  // takes one; the newcomers then get theirs in host order.
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!needs_alias[i]) continue;
-    entries[i].dos = make_alias(entries[i].host, taken);
-    taken.insert(entries[i].dos);
+    const auto known = given.by_host.find(entries[i].host);
+    if (known == given.by_host.end() || !free_for(known->second, entries[i].host)) continue;
+    entries[i].dos = known->second;
+    taken.insert(known->second);
+    needs_alias[i] = false;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!needs_alias[i]) continue;
+    const std::string& host = entries[i].host;
+    std::string alias;
+    for (unsigned n = 1;; ++n) {
+      alias = alias_of(host, n);
+      if (free_for(alias, host)) break;
+    }
+    const auto old = given.by_host.find(host);
+    if (old != given.by_host.end()) given.by_alias.erase(old->second);
+    given.by_host[host] = alias;
+    given.by_alias[alias] = host;
+    taken.insert(alias);
+    entries[i].dos = alias;
   }
   return entries;
 }

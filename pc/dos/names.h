@@ -25,9 +25,16 @@ bool same_name(std::string_view a, std::string_view b);  // without regard to ca
 // The entries of a host directory (files and directories only, no "." and
 // ".."), sorted by host name, each with its DOS name. Names that are valid
 // 8.3 keep their spelling unless an earlier entry already has that name
-// without regard to case; every other entry gets an alias NAME~N.EXT, the
-// same for the same directory contents. Empty when it cannot be read.
+// without regard to case; every other entry gets an alias made from its own
+// name alone (first letters, four hex digits of a hash of the whole name,
+// "~N", extension), so other entries coming or going do not change it. Of
+// two entries whose aliases clash, the one given its alias first keeps it
+// while the machine runs; the other takes the next N. Empty when the
+// directory cannot be read.
 std::vector<Entry> list_directory(const std::string& host_dir);
+
+// Forgets the aliases handed out (a machine's power-on).
+void forget_aliases();
 
 // The entry a DOS path component names: the exact host spelling, then the
 // DOS name or the host name without regard to case.

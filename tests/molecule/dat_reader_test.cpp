@@ -229,13 +229,4 @@ TEST_F(DatReader, CountOfOneGivesAnEmptyMolecule) {
   EXPECT_EQ(bindzahl, 0);
 }
 
-TEST_F(DatReader, AMissingFileEndsTheProgramWithItsErrorNumber) {
-  try {
-    molecule::lies_ein_dat("NOSUCH.DAT");
-    FAIL() << "returned without the file";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.status, 2);
-  }
-}
-
 }  // namespace

@@ -195,13 +195,13 @@ TEST_F(MolReader, UnixLineEndsAndControlZ) {
   EXPECT_EQ(bindzahl, 0);  // the bond line stands after the end of the text
 }
 
-TEST_F(MolReader, AMissingFileEndsTheProgramWithItsErrorNumber) {
-  try {
-    molecule::lies_ein_mol("NOSUCH.MOL");
-    FAIL() << "returned without the file";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.status, 2);
-  }
+// Each atom carries its place in the file, which depth ordering keeps.
+TEST_F(MolReader, AtomsAreNumberedInFileOrder) {
+  ASSERT_TRUE(read_mol("    3 ATOMS,     0 BONDS\r\n"
+                       "    1 C        1.000    0.000    0.000\r\n"
+                       "    2 O        1.000    0.000    0.000\r\n"
+                       "    3 N        1.000    0.000    0.000\r\n"));
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(atom(k).number, k);
 }
 
 }  // namespace

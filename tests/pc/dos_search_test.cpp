@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,24 @@ std::vector<std::string> search(const std::string& pattern, uint8_t mask = dos::
 }
 
 using Names = std::vector<std::string>;
+
+// An alias as the machine makes it: `letters` of the host name, four hex
+// digits of its hash, "~" and `n`, then `ext`.
+bool alias_of(const std::string& name, const std::string& letters, const std::string& ext,
+              int n = 1) {
+  const std::string tail = "~" + std::to_string(n) + (ext.empty() ? "" : "\\." + ext);
+  return std::regex_match(name, std::regex(letters + "[0-9A-F]{4}" + tail));
+}
+
+std::string content_of(const std::string& dos_name) {
+  dos::File f;
+  if (dos::open_read(f, dos_name) != 0) return "(cannot open)";
+  char buffer[64];
+  uint32_t got = 0;
+  dos::read(f, buffer, sizeof buffer, got);
+  dos::close(f);
+  return std::string(buffer, got);
+}
 
 TEST(DosWildcards, MatchesAsDosDoes) {
   struct Case {
@@ -101,17 +123,19 @@ TEST_F(DosSearch, DirectoriesOnlyWhenTheMaskAsks) {
   dir.write(".hidden.mol", "x");
   struct Case {
     uint8_t mask;
-    Names found;
+    Names found;  // "hidden" stands for the hidden file's alias
   };
   const Case cases[] = {
       {0x00, {"FILE.MOL"}},
       {dos::attr_read_only | dos::attr_archive, {"FILE.MOL"}},
       {dos::attr_directory, {"DIR.MOL", "FILE.MOL"}},
-      {dos::attr_hidden, {"FILE.MOL", "HIDDEN~1.MOL"}},
-      {dos::attr_any, {"DIR.MOL", "FILE.MOL", "HIDDEN~1.MOL"}},
+      {dos::attr_hidden, {"FILE.MOL", "hidden"}},
+      {dos::attr_any, {"DIR.MOL", "FILE.MOL", "hidden"}},
   };
   for (const Case& c : cases) {
     Names found = search("*.mol", c.mask);
+    for (std::string& name : found)
+      if (alias_of(name, "HI", "MOL")) name = "hidden";
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, c.found) << int(c.mask);
   }
@@ -123,30 +147,83 @@ TEST_F(DosSearch, DotEntriesOfASubdirectory) {
   EXPECT_EQ(search("*.*", 0), (Names{"A.TXT"}));
 }
 
-TEST_F(DosSearch, LongNamesGetStableAliasesThatOpen) {
+TEST_F(DosSearch, LongNamesGetAliasesThatOpen) {
   dir.write("longname1.mol", "first");
   dir.write("longname2.mol", "second");
   dir.write("Very Long Name.Molecule", "third");
   dir.write("short.mol", "fourth");
   // Host order: 'V' sorts before 'l'; the extension ".Molecule" shows as MOL.
-  const Names expected = {"VERYLO~1.MOL", "LONGNA~1.MOL", "LONGNA~2.MOL", "short.mol"};
-  EXPECT_EQ(search("*.mol"), expected);
-  EXPECT_EQ(search("*.mol"), expected);  // the same on every search
-  EXPECT_EQ(search("*.MOL"), expected);
-  EXPECT_EQ(search("VERY*.*"), (Names{"VERYLO~1.MOL"}));
-  const std::pair<const char*, const char*> opens[] = {
-      {"LONGNA~1.MOL", "first"}, {"longna~2.mol", "second"}, {"VERYLO~1.MOL", "third"},
+  const Names found = search("*.mol");
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_TRUE(alias_of(found[0], "VE", "MOL")) << found[0];
+  EXPECT_TRUE(alias_of(found[1], "LO", "MOL")) << found[1];
+  EXPECT_TRUE(alias_of(found[2], "LO", "MOL")) << found[2];
+  EXPECT_NE(found[1], found[2]);
+  EXPECT_EQ(found[3], "short.mol");
+  EXPECT_EQ(search("*.mol"), found);  // the same on every search
+  EXPECT_EQ(search("*.MOL"), found);
+  EXPECT_EQ(search("VE*.*"), (Names{found[0]}));
+  std::string lower = found[2];
+  for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+  const std::pair<std::string, const char*> opens[] = {
+      {found[1], "first"},         {lower, "second"},           {found[0], "third"},
       {"longname2.mol", "second"}, {"LONGNAME1.MOL", "first"}, {"SHORT.MOL", "fourth"},
   };
-  for (auto [name, content] : opens) {
-    dos::File f;
-    ASSERT_EQ(dos::open_read(f, name), 0) << name;
-    char buffer[16];
-    uint32_t got = 0;
-    dos::read(f, buffer, sizeof buffer, got);
-    EXPECT_EQ(std::string(buffer, got), content) << name;
-    dos::close(f);
+  for (const auto& [name, content] : opens) EXPECT_EQ(content_of(name), content) << name;
+}
+
+// An alias comes from its own host name: entries that come and go beside
+// it, sorting before or after it, leave it as it was.
+TEST_F(DosSearch, AliasesDoNotChangeWhenOtherEntriesComeAndGo) {
+  dir.write("longname_b.dat", "b");
+  const Names before = search("*.dat");
+  ASSERT_EQ(before.size(), 1u);
+  dir.write("longname_a.dat", "a");
+  dir.write("longname_c.dat", "c");
+  dir.write("LONGNAME.DAT", "plain");
+  const Names with_more = search("*.dat");
+  ASSERT_EQ(with_more.size(), 4u);
+  EXPECT_EQ(std::count(with_more.begin(), with_more.end(), before[0]), 1);
+  EXPECT_EQ(content_of(before[0]), "b");
+  std::remove((dir.path + "/longname_a.dat").c_str());
+  std::remove((dir.path + "/longname_c.dat").c_str());
+  EXPECT_EQ(search("*.dat"), (Names{"LONGNAME.DAT", before[0]}));
+  EXPECT_EQ(content_of(before[0]), "b");
+}
+
+// A name once handed out stays with its entry: a newcomer whose alias
+// would be the same takes the next number, whatever the host order.
+TEST_F(DosSearch, OfTwoClashingAliasesTheFirstHandedOutKeepsIt) {
+  // Names that differ only in characters an alias drops or replaces, found
+  // by trying: the first pair whose aliases clash.
+  std::string first, second;
+  for (int i = 0; i < 200000 && second.empty(); ++i) {
+    const std::string a = "zz-clash-" + std::to_string(i) + ".dat";
+    TempDir probe;
+    probe.write(a, "");
+    const std::vector<dos::Entry> one = dos::list_directory(probe.path);
+    static std::map<std::string, std::string> seen;
+    const auto [at, fresh] = seen.emplace(one[0].dos, a);
+    if (!fresh) {
+      first = at->second;
+      second = a;
+    }
   }
+  ASSERT_FALSE(second.empty());
+  // The later one in host order is handed out first.
+  const std::string early = std::max(first, second), late = std::min(first, second);
+  dir.write(early, "early");
+  const Names alone = search("*.dat");
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_TRUE(alias_of(alone[0], "ZZ", "DAT", 1)) << alone[0];
+  dir.write(late, "late");
+  const Names both = search("*.dat");
+  ASSERT_EQ(both.size(), 2u);
+  // Host order lists `late` first; it gets the next number.
+  EXPECT_EQ(both[1], alone[0]);
+  EXPECT_EQ(both[0], alone[0].substr(0, 7) + "2.DAT");
+  EXPECT_EQ(content_of(alone[0]), "early");
+  EXPECT_EQ(content_of(both[0]), "late");
 }
 
 TEST_F(DosSearch, AliasesStayTheSameAcrossMachines) {
@@ -157,20 +234,26 @@ TEST_F(DosSearch, AliasesStayTheSameAcrossMachines) {
   pc::testing::Booted again;
   ASSERT_EQ(dos::chdir(dir.dos()), 0);
   EXPECT_EQ(search("*.mol"), first);
-  EXPECT_EQ(first, (Names{"MOLECU~1.MOL", "MOLECU~2.MOL"}));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(alias_of(first[0], "MO", "MOL"));
+  EXPECT_TRUE(alias_of(first[1], "MO", "MOL"));
 }
 
 TEST_F(DosSearch, AliasesAvoidNamesThatExist) {
-  dir.write("LONGNA~1.MOL", "real");
   dir.write("longnamed.mol", "long");
-  EXPECT_EQ(search("*.mol"), (Names{"LONGNA~1.MOL", "LONGNA~2.MOL"}));
-  dos::File f;
-  ASSERT_EQ(dos::open_read(f, "LONGNA~2.MOL"), 0);
-  char buffer[8];
-  uint32_t got = 0;
-  dos::read(f, buffer, sizeof buffer, got);
-  EXPECT_EQ(std::string(buffer, got), "long");
-  dos::close(f);
+  const Names alone = search("*.mol");
+  ASSERT_EQ(alone.size(), 1u);
+  // A real file named like the alias takes the name; the long one moves on.
+  dir.write(alone[0], "real");
+  pc::power_off();
+  pc::testing::Booted again;
+  ASSERT_EQ(dos::chdir(dir.dos()), 0);
+  const Names both = search("*.mol");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0], alone[0]);
+  EXPECT_TRUE(alias_of(both[1], "LO", "MOL", 2)) << both[1];
+  EXPECT_EQ(content_of(both[0]), "real");
+  EXPECT_EQ(content_of(both[1]), "long");
 }
 
 TEST_F(DosSearch, NamesEqualButForCaseStayApart) {
@@ -179,30 +262,27 @@ TEST_F(DosSearch, NamesEqualButForCaseStayApart) {
   const Names found = search("*.mol");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], "A.MOL");  // sorted by host name: 'A' < 'a'
-  EXPECT_EQ(found[1], "A~1.MOL");
-  const std::pair<std::string, const char*> opens[] = {{found[0], "upper"}, {found[1], "lower"}};
-  for (const auto& [name, content] : opens) {
-    dos::File f;
-    ASSERT_EQ(dos::open_read(f, name), 0);
-    char buffer[8];
-    uint32_t got = 0;
-    dos::read(f, buffer, sizeof buffer, got);
-    EXPECT_EQ(std::string(buffer, got), content);
-    dos::close(f);
-  }
+  EXPECT_TRUE(alias_of(found[1], "A", "MOL")) << found[1];
+  EXPECT_EQ(content_of(found[0]), "upper");
+  EXPECT_EQ(content_of(found[1]), "lower");
 }
 
 TEST_F(DosSearch, AliasedDirectoriesInPaths) {
   dir.mkdir("molecule files");
   dir.write("molecule files/water.dat", "h2o");
-  EXPECT_EQ(search("*.*", 0x10), (Names{".", "..", "MOLECU~1"}));
-  dos::File f;
-  ASSERT_EQ(dos::open_read(f, "MOLECU~1\\WATER.DAT"), 0);
-  dos::close(f);
-  ASSERT_EQ(dos::chdir("molecu~1"), 0);
-  EXPECT_EQ(dos::getdir(), dir.dos() + "\\MOLECU~1");
+  const Names found = search("*.*", 0x10);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0], ".");
+  EXPECT_EQ(found[1], "..");
+  const std::string alias = found[2];
+  EXPECT_TRUE(alias_of(alias, "MO", "")) << alias;
+  EXPECT_EQ(content_of(alias + "\\WATER.DAT"), "h2o");
+  std::string lower = alias;
+  for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+  ASSERT_EQ(dos::chdir(lower), 0);
+  EXPECT_EQ(dos::getdir(), dir.dos() + "\\" + alias);
   EXPECT_EQ(search("*.dat"), (Names{"water.dat"}));
-  EXPECT_EQ(search(dir.dos() + "\\MOLECU~1\\*.DAT"), (Names{"water.dat"}));
+  EXPECT_EQ(search(dir.dos() + "\\" + alias + "\\*.DAT"), (Names{"water.dat"}));
 }
 
 TEST_F(DosSearch, RootHasNoDotEntries) {

@@ -127,4 +127,32 @@ TEST(DepthOrder, GivesTheQuicksortsOrderExactly) {
   }
 }
 
+// Atoms at one depth end in the order of their numbers, wherever the
+// previous sort left them; distinct depths are unaffected.
+TEST(DepthOrder, EqualDepthsEndInAtomNumberOrder) {
+  std::mt19937 rng(5);
+  std::vector<double> three(200), with_zeros(100);
+  for (double& z : three) z = double(rng() % 3);
+  for (double& z : with_zeros) z = rng() % 2 ? 0.0 : -0.0;
+  const SortCase cases[] = {
+      {"two at one depth", {1.5, 1.5}},
+      {"all at one depth", std::vector<double>(60, -2)},
+      {"three depths", three},
+      {"signed zeros", with_zeros},
+  };
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m(at_depths(c.z), {});
+    for (int round = 0; round < 5; ++round) {
+      std::shuffle(molecule::Patom + 1, molecule::Patom + 1 + molecule::atomzahl, rng);
+      scene::sortz();
+      ASSERT_TRUE(ascending());
+      for (int i = 1; i < molecule::atomzahl; ++i)
+        if (molecule::Patom[i]->zk == molecule::Patom[i + 1]->zk)
+          ASSERT_LT(molecule::Patom[i]->number, molecule::Patom[i + 1]->number) << i;
+      EXPECT_TRUE(same_records(m));
+    }
+  }
+}
+
 }  // namespace

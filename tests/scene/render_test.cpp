@@ -88,6 +88,31 @@ class Render : public scenetest::SceneTest {
   }
 };
 
+// Two overlapping balls at one depth: every frame draws them in the same
+// order, the higher atom number last, so a still picture does not flicker.
+TEST_F(Render, BallsAtOneDepthLookTheSameInEveryFrame) {
+  uint8_t on_top = 0;
+  {
+    Model alone({{0.1, 0, 0}}, {});
+    alone.atom(1).color = 48;
+    frame();
+    on_top = pixel(page_pixels(0), 320, 240);
+  }
+  start_display();
+  Model m({{-0.1, 0, 0}, {0.1, 0, 0}}, {});
+  m.atom(1).color = 16;
+  m.atom(2).color = 48;
+  std::vector<uint8_t> first;
+  for (int k = 0; k < 6; ++k) {
+    frame();
+    const std::vector<uint8_t> page = page_pixels(k % 2);
+    if (k == 0) first = page;
+    EXPECT_TRUE(page == first) << "frame " << k;
+  }
+  EXPECT_NE(on_top, 0);
+  EXPECT_EQ(pixel(first, 320, 240), on_top);
+}
+
 TEST_F(Render, FirstTwoFramesEraseNothing) {
   Model m({{0, 0, 0}, {2, 1, 0}}, {{1, 2}});
   scene::find_partners();

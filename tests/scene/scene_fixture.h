@@ -39,6 +39,7 @@ struct Model {
     for (size_t i = 0; i < atoms.size(); ++i) {
       molecule::tatom& a = *molecule::Patom[i + 1];
       std::memset(static_cast<void*>(&a), 0, sizeof a);
+      a.number = uint16_t(i + 1);
       a.xk = atoms[i].x;
       a.yk = atoms[i].y;
       a.zk = atoms[i].z;
