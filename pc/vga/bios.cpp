@@ -21,8 +21,6 @@ const BiosMode* find_chip_mode(uint16_t number) {
   return nullptr;
 }
 
-}  // namespace
-
 // Every mode set starts the display at the first byte and puts banks and
 // the chip's high start bits back to 0.
 void reset_display_registers() {
@@ -34,6 +32,8 @@ void reset_display_registers() {
   if (a.chip) a.chip->mode_set();
   set_window_offset(0);
 }
+
+}  // namespace
 
 bool set_bios_mode(uint16_t number, bool clear) {
   Adapter& a = adapter();

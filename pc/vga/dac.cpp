@@ -6,6 +6,7 @@
 //   index was set last: 00h a read index, 03h a write index.
 // 3C9h data: values are kept to their low six bits.
 // 3C6h pixel mask: ANDed with every pixel value on the way to the table.
+#include "pc/vga/dac.h"
 #include "pc/vga/scanout.h"
 #include "pc/vga/state.h"
 

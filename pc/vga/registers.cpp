@@ -12,13 +12,11 @@
 #include <optional>
 
 #include "pc/machine.h"
+#include "pc/vga/dac.h"
 #include "pc/vga/retrace.h"
 #include "pc/vga/state.h"
 
 namespace pc::vga {
-
-uint8_t dac_read(uint16_t port);
-void dac_write(uint16_t port, uint8_t value);
 
 namespace {
 
