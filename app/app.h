@@ -51,7 +51,17 @@ void encode_options(const toptions& record, uint8_t* bytes);
 constexpr std::string_view cfg_name = "kaloskop.cfg";
 constexpr std::string_view cfg_new_name = "KALOSKOP.NEW";
 bool setup_mouse();
+// The longest path the options record holds.
+constexpr size_t max_path = 255;
+// The full DOS form of a directory ("C:\...", no "." or ".."), a relative
+// one taken from the home directory; empty when it cannot be entered. The
+// current directory stays as it was.
+std::string full_dir(std::string_view dir);
+// True when the directory can be entered (a red line when not).
 bool check_path(const std::string& dir);
+// Replaces `path` by its full form; false, after a red line saying why,
+// when it cannot be entered or its full form does not fit the record.
+bool settle_path(ShortString<255>& path);
 void show_options();
 void option_keys(tfilelist& list);
 

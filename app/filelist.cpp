@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/screens.h"
 #include "state/globals.h"
 #include "state/optrec.h"
 #include "pc/console.h"
@@ -20,8 +21,17 @@ constexpr size_t name_width = 12;
 
 void read_dir(tfilelist& list, const std::string& pattern) {
   list.count = 0;
-  if (option.ftnum == filetype_mol) pc::dos::check(pc::dos::chdir(option.molpath.view()));
-  if (option.ftnum == filetype_dat) pc::dos::check(pc::dos::chdir(option.datpath.view()));
+  if (option.ftnum == filetype_mol || option.ftnum == filetype_dat) {
+    const std::string_view dir =
+        option.ftnum == filetype_mol ? option.molpath.view() : option.datpath.view();
+    if (pc::dos::chdir(dir) != 0) {
+      // The directory has gone since it was checked: an empty list, and why.
+      list.count = 1;
+      list.files[1] = no_files;
+      status("invalid path specified - edit path and/or save configuration.");
+      return;
+    }
+  }
   pc::dos::SearchRec rec;
   if (pc::dos::find_first(pattern, pc::dos::attr_any, rec) != 0) {
     list.count = 1;

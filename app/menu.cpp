@@ -117,6 +117,13 @@ void lies_grafik() {
 
 void startup(tfilelist& list) {
   set_mypath();
+  // The record stores the home directory as a data path; a longer one
+  // would be cut to some other directory.
+  if (mypath.size() > max_path) {
+    con::writeln_std("Error: the path of the home directory is longer than " +
+                     std::to_string(max_path) + " characters!");
+    pc::exit_program(1);
+  }
   dos::check(dos::chdir(mypath));
   if (!test_files()) pc::exit_program(0);
   scene::make_sintab();

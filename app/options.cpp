@@ -13,6 +13,7 @@
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/errors.h"
 #include "pc/dos/files.h"
+#include "pc/dos/paths.h"
 #include "pc/machine.h"
 #include "textui/mouse.h"
 
@@ -81,22 +82,39 @@ void load_options() {
     // always agree with the file type.
     set_option_names();
   }
-  if (!check_path(option.molpath.str())) default_options();
-  if (!check_path(option.datpath.str())) default_options();
+  if (!settle_path(option.molpath)) default_options();
+  if (!settle_path(option.datpath)) default_options();
   grafmode = option.resol;
 }
 
 void save_options() {
-  // The new record goes beside the old file first: a failed write never
-  // leaves a damaged kaloskop.cfg behind.
+  // The new record goes beside the old file first and replaces it only when
+  // wholly written: a failed save leaves the old kaloskop.cfg as it was and
+  // no new file behind, and says why on the red line.
   uint8_t bytes[record_size];
   encode_options(option, bytes);
   const std::string new_name = home_file(cfg_new_name);
+  const std::string cfg = home_file(cfg_name);
+  std::string failure;
   dos::File f;
-  dos::check(dos::create(f, new_name));
-  dos::check(dos::write(f, bytes, record_size));
-  dos::check(dos::close(f));
-  dos::check(dos::rename(new_name, home_file(cfg_name)));
+  uint16_t error = dos::create(f, new_name);
+  if (error != 0) {
+    failure = "cannot create " + std::string(cfg_new_name) + ": " + dos::open_failure(new_name, error);
+  } else {
+    error = dos::write(f, bytes, record_size);
+    const uint16_t closed = dos::close(f);
+    if (error == 0) error = closed;
+    if (error != 0) failure = "cannot write " + std::string(cfg_new_name) + ": " + dos::error_text(error);
+    // The new file takes the access the user gave the old one.
+    if (failure.empty()) error = dos::copy_mode(cfg, new_name);
+    if (failure.empty() && error != 0 && error != dos::file_not_found)
+      failure = "cannot keep the access of " + std::string(cfg_name) + ": " + dos::error_text(error);
+    if (failure.empty()) error = dos::rename(new_name, cfg);
+    if (failure.empty() && error != 0)
+      failure = "cannot replace " + std::string(cfg_name) + ": " + dos::open_failure(cfg, error);
+    if (!failure.empty()) dos::erase(new_name);
+  }
+  if (!failure.empty()) status("options not saved - " + failure);
 }
 
 void default_options() {
@@ -136,12 +154,36 @@ bool setup_mouse() {
   return false;
 }
 
+std::string full_dir(std::string_view dir) {
+  // The host's directory is kept and put back as it was, not by its DOS
+  // name, so that nothing here can fail on the way back.
+  const std::string remembered = dos::current_host_dir();
+  dos::chdir(mypath);
+  std::string full;
+  if (dos::chdir(dir) == 0) full = dos::getdir();
+  dos::set_current_host_dir(remembered);
+  return full;
+}
+
 bool check_path(const std::string& dir) {
-  const std::string remembered = dos::getdir();
-  const bool entered = dos::chdir(dir) == 0;
+  const bool entered = !full_dir(dir).empty();
   if (!entered) status("invalid path specified - edit path and/or save configuration.");
-  dos::check(dos::chdir(remembered));
   return entered;
+}
+
+bool settle_path(ShortString<255>& path) {
+  const std::string full = full_dir(path.view());
+  if (full.empty()) {
+    status("invalid path specified - edit path and/or save configuration.");
+    return false;
+  }
+  if (full.size() > max_path) {
+    status("path longer than " + std::to_string(max_path) +
+           " characters in full - edit path and/or save configuration.");
+    return false;
+  }
+  path = full;
+  return true;
 }
 
 void show_options() {

@@ -17,10 +17,9 @@ namespace con = pc::console;
 
 namespace {
 
-
-
 // One path: the prompt on row 24 and the editor, until the directory can be
-// entered. A rejection's red line stands until a key, then the prompt returns.
+// entered; it is kept in full. A rejection's red line stands until a key,
+// then the prompt returns. A path longer than the field scrolls in it.
 template <int N>
 void edit_path(std::string_view prompt, ShortString<N>& path) {
   do {
@@ -30,8 +29,8 @@ void edit_path(std::string_view prompt, ShortString<N>& path) {
     con::clrscr();
     con::textbackground(2);
     con::write(prompt);
-    path = textui::edit(22, 1, path.view(), 57);
-  } while (!check_path(path.str()));
+    path = textui::edit(22, 1, path.view(), 57, N);
+  } while (!settle_path(path));
 }
 
 void edit_paths(tfilelist& list) {
@@ -100,8 +99,7 @@ void option_keys(tfilelist& list) {
       ++option.ftnum;
       if (option.ftnum > filetype_dat) option.ftnum = filetype_mol;
       show_options();
-      pc::dos::check(pc::dos::chdir(option.ftnum == filetype_mol ? option.molpath.view()
-                                                      : option.datpath.view()));
+      // The scan makes the type's directory current.
       rescan(list);
       taste = key_none;
       break;

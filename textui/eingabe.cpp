@@ -1,6 +1,7 @@
 // The one-line editor and the text cursor's shapes. The field starts at
-// (x, y) of the current window and is `len` columns wide; the text holds at
-// most len - 1 characters, so the column after it stays free for the cursor.
+// (x, y) of the current window and is `len` columns wide; by default the
+// text holds at most len - 1 characters, so the column after it stays free
+// for the cursor. A longer text scrolls sideways inside the field.
 #include "textui/eingabe.h"
 
 #include <string>
@@ -44,23 +45,46 @@ void cursor_off() { set_cursor(0x10, 0x00); }
 void box_cursor() { set_cursor(0x01, 0x10); }
 void low_cursor() { set_cursor(0x10, 0x0E); }
 
-std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
+std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len, size_t longest) {
   if (!insertm) box_cursor();
   std::string text(s);
+  if (len == 0) return text;
+  if (longest == 0) longest = len - 1u;
   size_t p = 0;
+  // The first character shown: the field shows len characters from here,
+  // and moves sideways only when the cursor would leave it.
+  size_t first = 0;
 
-  auto place_cursor = [&] { pc::console::gotoxy(x + int(p), y); };
-  // Rewrites the text from p to its end and one blank behind it (the
-  // character a removal leaves over).
+  auto place_cursor = [&] { pc::console::gotoxy(x + int(p - first), y); };
+  // Rewrites the field from the cursor column to its end: the text from p,
+  // then blanks (the characters a removal leaves over).
   auto redraw_tail = [&] {
     place_cursor();
-    pc::console::write(std::string_view(text).substr(p));
-    pc::console::write(" ");
+    const size_t shown = len - (p - first);
+    const std::string_view rest =
+        p < text.size() ? std::string_view(text).substr(p, shown) : std::string_view();
+    pc::console::write(rest);
+    if (rest.size() < shown) pc::console::write(std::string(shown - rest.size(), ' '));
+  };
+  auto draw_field = [&] {
+    pc::console::gotoxy(x, y);
+    const std::string_view shown =
+        first < text.size() ? std::string_view(text).substr(first, len) : std::string_view();
+    pc::console::write(shown);
+    if (shown.size() < len) pc::console::write(std::string(len - shown.size(), ' '));
+  };
+  // Keeps the cursor inside the field; redraws all of it when it moved.
+  auto follow_cursor = [&] {
+    size_t want = first;
+    if (p < first) want = p;
+    if (p >= first + len) want = p - len + 1;
+    if (want != first) {
+      first = want;
+      draw_field();
+    }
   };
 
-  pc::console::gotoxy(x, y);
-  pc::console::write(text);
-  if (text.size() < len) pc::console::write(std::string(len - text.size(), ' '));
+  draw_field();
   place_cursor();
 
   for (bool done = false; !done;) {
@@ -103,6 +127,7 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
         default:
           break;
       }
+      follow_cursor();
       place_cursor();
     } else if (c == keys::enter || c == keys::escape || c == keys::tab) {
       done = true;
@@ -110,6 +135,7 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
       if (p > 0) {
         text.erase(p - 1, 1);
         --p;
+        follow_cursor();
         redraw_tail();
         place_cursor();
       }
@@ -120,8 +146,7 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
       if (second == 0) pc::console::readkey();
       if (second == keys::ctrl_y) {
         text.erase(p);
-        place_cursor();
-        if (len > p) pc::console::write(std::string(len - p, ' '));
+        redraw_tail();
         place_cursor();
       }
       code = after_ctrl_q;
@@ -129,25 +154,15 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len) {
       if (number_only && c == ',') c = '.';
       if (number_only && !number_character(c)) {
         bell();
-      } else if (insertm) {
-        if (text.size() + 1 < len) {
+      } else if (insertm ? text.size() < longest : p < longest) {
+        if (insertm || p == text.size()) {
           text.insert(p, 1, char(c));
-          redraw_tail();
-          ++p;
-          place_cursor();
         } else {
-          bell();
-        }
-      } else if (p + 1 < len) {
-        if (p < text.size()) {
           text[p] = char(c);
-          redraw_tail();
-        } else {
-          text += char(c);
-          place_cursor();
-          pc::console::write(std::string(1, char(c)));
         }
+        redraw_tail();
         ++p;
+        follow_cursor();
         place_cursor();
       } else {
         bell();

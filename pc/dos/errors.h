@@ -12,6 +12,9 @@ namespace pc::dos {
 // Halts when `error` is not 0 (for operations whose failure is fatal).
 void check(uint16_t error);
 
+// A DOS error number in a few words ("access denied", "disk write error").
+std::string error_text(uint16_t error);
+
 // Why opening `path` for reading failed with `error`, in a few words for a
 // status line ("not found", "a directory", "access denied").
 std::string open_failure(std::string_view path, uint16_t error);

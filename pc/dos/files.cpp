@@ -199,6 +199,19 @@ uint16_t erase(std::string_view path) {
   return ok;
 }
 
+uint16_t copy_mode(std::string_view from, std::string_view to) {
+  const Resolved source = resolve(from);
+  if (source.error) return source.error;
+  if (!source.exists || source.is_dir) return file_not_found;
+  const Resolved target = resolve(to);
+  if (target.error) return target.error;
+  if (!target.exists || target.is_dir) return file_not_found;
+  struct stat st;
+  if (::stat(source.host.c_str(), &st) != 0) return from_errno(errno, access_denied);
+  if (::chmod(target.host.c_str(), st.st_mode & 07777) != 0) return from_errno(errno, access_denied);
+  return ok;
+}
+
 std::string host_path(std::string_view dos_path) {
   const Resolved r = resolve(dos_path);
   return r.error ? std::string() : r.host;

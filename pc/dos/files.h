@@ -38,6 +38,9 @@ uint16_t size(File& f, uint32_t& bytes);
 uint16_t close(File& f);
 uint16_t rename(std::string_view from, std::string_view to);  // replaces `to`
 uint16_t erase(std::string_view path);
+// Gives the file `to` the host's permission bits of the file `from`, so
+// that a file written anew and renamed over an old one keeps its access.
+uint16_t copy_mode(std::string_view from, std::string_view to);
 
 // The host path a DOS path names (for front ends and tools); empty when the
 // path cannot be resolved.

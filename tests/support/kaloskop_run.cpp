@@ -120,12 +120,13 @@ RunResult run_kaloskop(const RunOptions& options) {
     result.err = "cannot make a temporary folder";
     return result;
   }
-  result.home = root + "/home";
+  result.home = options.home.empty() ? root + "/home" : options.home;
   result.shots = root + "/shots";
   std::error_code ec;
   fs::create_directories(result.shots, ec);
   fs::create_directories(result.home, ec);
   for (const fs::directory_entry& entry : fs::directory_iterator(KALOSKOP_HOME_DIR, ec)) {
+    if (!options.home.empty()) break;
     if (entry.path().filename() == "kaloskop") continue;
     fs::copy(entry.path(), fs::path(result.home) / entry.path().filename(),
              fs::copy_options::recursive, ec);
@@ -134,7 +135,7 @@ RunResult run_kaloskop(const RunOptions& options) {
   // A hard link holds no open file that another thread's fork could inherit
   // (which would make the exec fail as "text file busy").
   const std::string binary = result.home + "/kaloskop";
-  fs::create_hard_link(KALOSKOP_BINARY, binary, ec);
+  if (options.home.empty()) fs::create_hard_link(KALOSKOP_BINARY, binary, ec);
   if (ec) fs::copy_file(KALOSKOP_BINARY, binary, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     result.err = std::string("cannot copy ") + KALOSKOP_BINARY + ": " + ec.message();

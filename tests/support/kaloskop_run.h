@@ -15,6 +15,9 @@ struct RunOptions {
   // Files to put into the private home before the run: name -> content.
   std::map<std::string, std::string> files;
   std::vector<std::string> remove;           // home files to delete before the run
+  // When set: run the program already in this folder (its own home, kept
+  // between runs) instead of a fresh copy.
+  std::string home;
   int timeout_s = 120;
 };
 

@@ -166,6 +166,83 @@ TEST_F(Editor, CursorFollowsEditingPosition) {
   EXPECT_EQ(pc::console::cursor().y, field_row);
 }
 
+// A text longer than its field: the field shows the part around the
+// cursor, the row never scrolls, and the text may grow to `longest`.
+class WideEditor : public Editor {
+ protected:
+  static constexpr uint8_t len = 57;
+  static constexpr size_t longest = 255;
+  const std::string prompt = "path to *.dat files: ";
+  std::string path;  // 200 characters, no two neighbours alike
+
+  void SetUp() override {
+    Editor::SetUp();
+    for (int i = 0; i < 200; ++i) path += char('A' + (i * 7) % 26);
+    pc::console::gotoxy(1, 1);
+    pc::console::write(prompt);
+  }
+  void edit_until_blocked(const std::vector<Key>& keys) {
+    queue(pc.host, keys);
+    EXPECT_THROW(textui::edit(field_x, 1, path, len, longest), pc::Exit);
+  }
+  int cursor_column() const { return pc::console::cursor().x - field_x; }
+  void expect_prompt_kept() {
+    EXPECT_EQ(screen_text(field_row, 1, 21), prompt);
+    EXPECT_EQ(screen_text(field_row - 1, 1, 80), std::string(80, ' ')) << "the row scrolled";
+  }
+};
+
+TEST_F(WideEditor, ShowsTheStartFirst) {
+  edit_until_blocked({});
+  EXPECT_EQ(field(len), path.substr(0, len));
+  EXPECT_EQ(cursor_column(), 0);
+  expect_prompt_kept();
+}
+
+TEST_F(WideEditor, EndShowsTheEndAndHomeTheStart) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::string shown;
+    int column;
+  };
+  const Case cases[] = {
+      {"end", {end}, path.substr(200 - 56) + " ", 56},
+      {"end then home", {end, home}, path.substr(0, len), 0},
+      {"end, 60 to the left", std::vector<Key>{end} + std::vector<Key>(60, left),
+       path.substr(140, len), 0},
+      {"right past the field", std::vector<Key>(60, right), path.substr(4, len), 56},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit_until_blocked(c.keys);
+    EXPECT_EQ(field(len), c.shown);
+    EXPECT_EQ(cursor_column(), c.column);
+    expect_prompt_kept();
+  }
+}
+
+TEST_F(WideEditor, EditsInsideTheScrolledPart) {
+  queue(pc.host, std::vector<Key>{end} + std::vector<Key>(60, left) +
+                     std::vector<Key>{bksp, Key{'x'}, del, enter});
+  std::string want = path;
+  want.erase(139, 1);
+  want.insert(139, "x");
+  want.erase(140, 1);
+  EXPECT_EQ(textui::edit(field_x, 1, path, len, longest), want);
+  EXPECT_EQ(field(len), want.substr(139, len));
+  expect_prompt_kept();
+}
+
+TEST_F(WideEditor, TextGrowsToTheLongestItMayHold) {
+  queue(pc.host, std::vector<Key>{end} + text(std::string(60, 'z')) + std::vector<Key>{enter});
+  const std::string got = textui::edit(field_x, 1, path, len, longest);
+  EXPECT_EQ(got, path + std::string(55, 'z'));
+  EXPECT_EQ(pc.host.beeps, 5);
+  EXPECT_EQ(field(len), got.substr(255 - 56) + " ");
+  expect_prompt_kept();
+}
+
 struct Shape {
   uint8_t start, end;
   bool visible;
