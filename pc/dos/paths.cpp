@@ -32,6 +32,19 @@ std::vector<std::string_view> split(std::string_view path) {
   return parts;
 }
 
+// A host path separates its names by '/' alone; a backslash is part of a name.
+std::vector<std::string_view> split_host(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
 std::string parent_of(const std::string& dir) {
   const size_t slash = dir.rfind('/');
   if (slash == 0 || slash == std::string::npos) return "/";
@@ -121,7 +134,7 @@ Resolved resolve(std::string_view path) {
 std::string dos_path(std::string_view host_path) {
   std::string dos = "C:";
   std::string dir = "/";
-  const std::vector<std::string_view> parts = split(host_path);
+  const std::vector<std::string_view> parts = split_host(host_path);
   if (parts.empty()) return "C:\\";
   for (const std::string_view part : parts) {
     std::string name(part);
