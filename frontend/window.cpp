@@ -1,6 +1,10 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
@@ -188,6 +192,23 @@ bool invisible_driver_unasked(const char* driver) {
   return true;
 }
 
+// True when `renderer` is OpenGL carried out by the processor (Mesa's
+// llvmpipe or softpipe, as on a virtual X server), unless the user chose the
+// renderer with SDL_RENDER_DRIVER.
+bool software_opengl(SDL_Renderer* renderer) {
+  if (std::getenv("SDL_RENDER_DRIVER") != nullptr) return false;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* name = get_string(0x1F01);  // GL_RENDERER
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+         text.find("Software") != std::string::npos;
+}
+
 // The display thread: the window, its events, its pictures and the bell.
 class Display {
  public:
@@ -205,6 +226,7 @@ class Display {
   void text_input(const char* utf8);
   void capture(bool on);
   void toggle_fullscreen();
+  void fullscreen_by_hand_if_needed();
   void show_newest();
   void draw();
   void bell();
@@ -222,6 +244,9 @@ class Display {
   bool captured = false;
   uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
   bool hidden = false;
+  bool full = false, full_by_hand = false;
+  SDL_Rect windowed{};      // where the window was before full screen
+  uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
 
   bool audio_tried = false;
   SDL_AudioDeviceID audio = 0;
@@ -230,17 +255,46 @@ class Display {
   bool playing = false;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KALOSKOP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALOSKOP_LEAK_CHECK 1
+#endif
+#endif
+
+// In a build with the leak checker: the libraries SDL loaded for the display
+// (the GL driver among them) stay loaded to the end of the process, so that
+// what they keep at exit is reported under their own names and the project's
+// suppression file can tell it from a leak of ours.
+void keep_libraries_loaded() {
+#ifdef KALOSKOP_LEAK_CHECK
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 Display::~Display() {
   if (audio != 0) SDL_CloseAudioDevice(audio);
   if (enlarged != nullptr) SDL_DestroyTexture(enlarged);
   if (texture != nullptr) SDL_DestroyTexture(texture);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
+  keep_libraries_loaded();
   SDL_Quit();
 }
 
 bool Display::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The software renderer's frames go straight to the window, not through
+  // yet another renderer of the window's surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return false;
@@ -275,7 +329,13 @@ bool Display::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   renderer = SDL_CreateRenderer(window, -1, 0);
-  // A plain X server without a GPU: the software renderer always works.
+  // OpenGL drawn by the processor costs many times what SDL's own software
+  // renderer does for the same picture: then, as without a GPU at all, the
+  // software renderer.
+  if (renderer != nullptr && software_opengl(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+  }
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) {
     error = SDL_GetError();
@@ -294,7 +354,7 @@ void Display::run() {
   for (;;) {
     SDL_Event e;
     // Events and pictures wake the thread; the timeout only ends the tone.
-    if (SDL_WaitEventTimeout(&e, playing ? 20 : 500) == 1) {
+    if (SDL_WaitEventTimeout(&e, playing || check_full_at != 0 ? 20 : 500) == 1) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
     }
@@ -310,6 +370,7 @@ void Display::run() {
       SDL_HideWindow(window);
       hidden = true;
     }
+    fullscreen_by_hand_if_needed();
     if (!hidden) show_newest();
     if (beep) bell();
     quiet_when_done();
@@ -417,9 +478,47 @@ void Display::capture(bool on) {
   SDL_SetWindowTitle(window, on ? captured_title : title);
 }
 
+// Desktop full screen, asked of the window manager. Where none does it
+// (no window manager at all, as on a bare X server) the window is made
+// borderless and as large as the desktop by hand.
 void Display::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full = true;
+    check_full_at = SDL_GetTicks() + 300;
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    if (full_by_hand) {
+      SDL_SetWindowBordered(window, SDL_TRUE);
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      full_by_hand = false;
+    }
+    full = false;
+    check_full_at = 0;
+  }
+  draw();
+}
+
+void Display::fullscreen_by_hand_if_needed() {
+  if (!full || full_by_hand || check_full_at == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), check_full_at)) return;
+  check_full_at = 0;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop) != 0) return;
+  // SDL reports the size it asked for; the X server knows the real one.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  XWindowAttributes real{};
+  if (XGetWindowAttributes(wm.info.x11.display, wm.info.x11.window, &real) == 0) return;
+  if (real.width == desktop.w && real.height == desktop.h) return;
+  SDL_SetWindowFullscreen(window, 0);
+  SDL_SetWindowBordered(window, SDL_FALSE);
+  SDL_SetWindowPosition(window, desktop.x, desktop.y);
+  SDL_SetWindowSize(window, desktop.w, desktop.h);
+  full_by_hand = true;
   draw();
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,7 +53,7 @@ class RunTest : public ::testing::Test {
   void SetUp() override {
     program_runs = 0;
     for (const char* name : {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE",
-                             "KALOSKOP_CPU", "KALOSKOP_SHOTS", "KALOSKOP_SCRIPT"}) {
+                             "KALOSKOP_CPU", "KALOSKOP_SHOTS", "KALOSKOP_SCRIPT", "KALOSKOP_SCALE"}) {
       env.set(name, nullptr);
     }
     env.set("KALOSKOP_DISPLAY", "headless");
@@ -110,6 +111,9 @@ TEST_F(RunTest, TheProgramDoesNotStartOnBadSettings) {
       {"bad display", "KALOSKOP_DISPLAY", "tv", "", "KALOSKOP_DISPLAY"},
       {"missing script", "KALOSKOP_SCRIPT", "/nonexistent/script", nullptr, "/nonexistent/script"},
       {"unusable shots folder", "KALOSKOP_SHOTS", "/proc/self/status/shots", "", "KALOSKOP_SHOTS"},
+      {"bad scale", "KALOSKOP_SCALE", "smooth", "", "KALOSKOP_SCALE must be one of: sharp, integer, nearest"},
+      {"script is a folder", "KALOSKOP_SCRIPT", "/tmp", nullptr, "/tmp is a folder"},
+      {"script is a device", "KALOSKOP_SCRIPT", "/dev/zero", nullptr, "/dev/zero is not a regular file"},
   };
   for (const Case& c : cases) {
     if (c.script) script(c.script);
@@ -120,6 +124,51 @@ TEST_F(RunTest, TheProgramDoesNotStartOnBadSettings) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
     SetUp();
   }
+}
+
+TEST_F(RunTest, AScriptOverOneMegabyteOrUnreadableIsRefusedUnread) {
+  const std::string big = dir.write("big.txt", std::string((1 << 20) + 1, '#'));
+  const std::string fifo = dir.path + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // never opened: reading it would block
+  const std::string locked = dir.write("locked.txt", "wait 10\n");
+  chmod(locked.c_str(), 0);
+  struct Case {
+    std::string path, message;
+  } cases[] = {{big, big + " is larger than 1 MB"}, {fifo, fifo + " is not a regular file"},
+               {locked, "cannot read the script " + locked}};
+  for (const Case& c : cases) {
+    if (c.path == locked && access(locked.c_str(), R_OK) == 0) continue;  // the superuser reads it anyway
+    env.set("KALOSKOP_SCRIPT", c.path.c_str());
+    EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2) << c.path;
+    EXPECT_EQ(program_runs, 0);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // Exactly 1 MB is still a script.
+  env.set("KALOSKOP_SCRIPT", dir.write("full.txt", std::string(1 << 20, '#')).c_str());
+  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 0) << err;
+  EXPECT_EQ(program_runs, 1);
+}
+
+TEST_F(RunTest, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
+  env.set("KALOSKOP_DISPLAY", nullptr);
+  env.set("DISPLAY", nullptr);
+  env.set("WAYLAND_DISPLAY", nullptr);
+  // Left to itself, SDL falls back to a driver that shows nothing.
+  env.set("SDL_VIDEODRIVER", nullptr);
+  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2);
+  EXPECT_EQ(program_runs, 0);
+  EXPECT_NE(err.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << err;
+  // One line of ours (display libraries may add their own complaints).
+  size_t ours = 0;
+  for (size_t at = err.find("kaloskop:"); at != std::string::npos; at = err.find("kaloskop:", at + 1)) ++ours;
+  EXPECT_EQ(ours, 1u) << err;
+  // Asked for by name, it is the user's choice.
+  for (const char* driver : {"offscreen", "x11,offscreen"}) {
+    env.set("SDL_VIDEODRIVER", driver);
+    EXPECT_EQ(run_captured([] { ++program_runs; return 5; }), 5) << driver << ": " << err;
+  }
+  EXPECT_EQ(program_runs, 2);
 }
 
 TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToRunHeadless) {
