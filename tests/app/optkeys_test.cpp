@@ -199,4 +199,32 @@ TEST_F(OptionKeys, PathEditorPrompt) {
   EXPECT_TRUE(pc::console::cursor().visible());
 }
 
+// A data path longer than the field: the prompt stays, the field shows
+// the part around the cursor, and the path can be edited at its end.
+TEST_F(OptionKeys, PathEditorTakesPathsLongerThanItsField) {
+  std::string deep = home.dos();
+  std::string host = "";
+  for (int i = 0; i < 9; ++i) {
+    host += (i ? "/" : "") + std::string("FOLDER") + char('0' + i);
+    home.mkdir(host);
+    deep += "\\FOLDER" + std::string(1, char('0' + i));
+  }
+  home.mkdir(host + "/MOLS");
+  ASSERT_GT(deep.size(), 57u);
+  state::option.molpath = deep;
+  queue(std::vector<Key>{testsupport::keys::end} + text("\\MOLS"));
+  EXPECT_EQ(exit_status_of([&] { press('e'); }), 124);
+  EXPECT_EQ(screen_text(24, 1, 21), "path to *.mol files: ");
+  const std::string edited = deep + "\\MOLS";
+  EXPECT_EQ(screen_text(24, 22, 77), edited.substr(edited.size() - 56));
+  EXPECT_EQ(pc::console::cursor().x, 78);
+  EXPECT_EQ(screen_text(23, 1, 80), std::string(80, ' ')) << "the row did not scroll";
+
+  queue(std::vector<Key>{testsupport::keys::end} + text("\\MOLS") +
+        std::vector<Key>{enter, enter});
+  press('e');
+  EXPECT_EQ(pc.host.beeps, 0);
+  EXPECT_EQ(state::option.molpath.view(), edited);
+}
+
 }  // namespace

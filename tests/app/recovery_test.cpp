@@ -1,0 +1,260 @@
+// What the menu does when the host does not go along: saves that cannot be
+// done, paths given relative or too long, entries gone since the list was
+// drawn, a button still held from the view, data files that cannot be read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app_fixture.h"
+#include "pc/dos/files.h"
+
+namespace {
+
+using namespace app_test;
+using pc::testing::screen_text;
+
+class Recovery : public AppTest {
+ protected:
+  std::string encoded(const state::toptions& r) {
+    std::string bytes(sizeof(state::toptions), '\0');
+    app::encode_options(r, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+  }
+  void some_options() {
+    state::option = state::toptions{};
+    state::option.ftnum = 2;
+    state::option.idnum = 1;
+    state::option.molpath = home.dos();
+    state::option.datpath = home.dos();
+    state::option.speed = 3;
+    state::set_option_names();
+  }
+  // Row 24 from column 1, trailing blanks removed.
+  static std::string status_row() {
+    std::string row = screen_text(24, 1, 79);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+  mode_t mode_of(const std::string& name) const {
+    struct stat st {};
+    stat((home.path + "/" + name).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+};
+
+// The red line is read at its key wait: with no key the test host ends the
+// program there, after the save has cleaned up.
+TEST_F(Recovery, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+  struct Case {
+    const char* what;
+    void (*make)(const pc::testing::TempDir&);
+    const char* line;
+    bool old_file;
+  };
+  const Case cases[] = {
+      {"kaloskop.cfg is a directory", [](const pc::testing::TempDir& h) { h.mkdir("kaloskop.cfg"); },
+       "options not saved - cannot replace kaloskop.cfg: a directory", false},
+      {"KALOSKOP.NEW is a directory",
+       [](const pc::testing::TempDir& h) {
+         h.mkdir("KALOSKOP.NEW");
+         h.write("kaloskop.cfg", "old record");
+       },
+       "options not saved - cannot create KALOSKOP.NEW: a directory", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::testing::TempDir fresh;
+    state::mypath = fresh.dos();
+    c.make(fresh);
+    some_options();
+    EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
+    EXPECT_EQ(status_row(), c.line);
+    EXPECT_EQ(pc::console::cell(1, 24).attribute, 0x4E);
+    if (c.old_file) EXPECT_EQ(fresh.read("kaloskop.cfg"), "old record");
+    struct stat st {};
+    const bool new_is_dir = stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool new_exists = stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0;
+    EXPECT_EQ(new_exists, new_is_dir) << "no new file left behind";
+  }
+}
+
+TEST_F(Recovery, AReadOnlyHomeIsNotSavedTo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  home.write("kaloskop.cfg", "old record");
+  ASSERT_EQ(chmod(home.path.c_str(), 0555), 0);
+  some_options();
+  EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
+  chmod(home.path.c_str(), 0755);
+  EXPECT_EQ(status_row(), "options not saved - cannot create KALOSKOP.NEW: access denied");
+  EXPECT_EQ(home.read("kaloskop.cfg"), "old record");
+}
+
+TEST_F(Recovery, AFailedSaveLetsTheMenuGoOn) {
+  home.mkdir("kaloskop.cfg");
+  some_options();
+  pc.host.key('x');
+  app::save_options();
+  EXPECT_EQ(pc.host.beeps, 1);
+  EXPECT_EQ(state::taste, 'Z');
+  EXPECT_EQ(status_row(), "");
+}
+
+TEST_F(Recovery, ASaveReplacesALeftoverAndKeepsTheAccessBits) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444)}) {
+    SCOPED_TRACE(mode);
+    home.write("kaloskop.cfg", "old record");
+    ASSERT_EQ(chmod((home.path + "/kaloskop.cfg").c_str(), mode), 0);
+    home.write("KALOSKOP.NEW", "left over from an earlier try");
+    some_options();
+    app::save_options();
+    EXPECT_EQ(pc.host.beeps, 0);
+    EXPECT_EQ(home.read("kaloskop.cfg"), encoded(state::option));
+    EXPECT_EQ(mode_of("kaloskop.cfg"), mode);
+    EXPECT_NE(access((home.path + "/KALOSKOP.NEW").c_str(), F_OK), 0);
+  }
+}
+
+// Relative paths name folders from the home directory, whatever the
+// current one; the result is the full path and the current one stays.
+TEST_F(Recovery, FullPathsFromTheHomeDirectory) {
+  home.mkdir("MOLS");
+  home.mkdir("MOLS/SUB");
+  const std::string h = home.dos();
+  const std::string parent = h.substr(0, h.rfind('\\'));
+  struct Case {
+    const char* given;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"MOLS", h + "\\MOLS"},
+      {"mols\\sub", h + "\\MOLS\\SUB"},
+      {"..", parent},
+      {".", h},
+      {"", h},
+      {"C:MOLS", h + "\\MOLS"},
+      {"MOLS\\SUB\\..\\.\\", h + "\\MOLS"},
+      {"C:\\", "C:\\"},
+      {"NOSUCH", ""},
+      {"MOLS\\NOSUCH\\..", ""},
+  };
+  ASSERT_EQ(pc::dos::chdir(h + "\\MOLS\\SUB"), 0);
+  const std::string current = pc::dos::getdir();
+  for (const Case& c : cases) {
+    std::string full = app::full_dir(c.given);
+    // The home's own folders are named as the machine shows them.
+    EXPECT_EQ(full, c.full) << c.given;
+    EXPECT_EQ(pc::dos::getdir(), current) << c.given;
+  }
+}
+
+TEST_F(Recovery, RelativePathsInTheRecordAreTakenFromTheHome) {
+  home.mkdir("MOLS");
+  home.mkdir("ELSEWHERE");
+  state::toptions r{};
+  r.ftnum = 1;
+  r.idnum = 1;
+  r.resol = 1;
+  r.molpath = "MOLS";
+  r.datpath = ".";
+  r.speed = 2;
+  home.write("kaloskop.cfg", encoded(r));
+  ASSERT_EQ(pc::dos::chdir(home.dos() + "\\ELSEWHERE"), 0);
+  app::load_options();
+  EXPECT_EQ(pc.host.beeps, 0);
+  EXPECT_EQ(state::option.molpath.view(), home.dos() + "\\MOLS");
+  EXPECT_EQ(state::option.datpath.view(), home.dos());
+  EXPECT_EQ(state::option.speed, 2);
+}
+
+TEST_F(Recovery, APathTooLongInFullIsRefused) {
+  std::string deep, dos_deep;
+  for (int i = 0; i < 28; ++i) {
+    const std::string name = "DEEPDIR" + std::to_string(i % 10);
+    deep += (i ? "/" : "") + name;
+    dos_deep += (i ? "\\" : "") + name;
+    home.mkdir(deep);
+  }
+  ASSERT_LE(dos_deep.size(), app::max_path);
+  ASSERT_GT(home.dos().size() + 1 + dos_deep.size(), app::max_path);
+  ShortString<255> path(std::string_view("DEEPDIR0\\DEEPDIR1"));
+  EXPECT_TRUE(app::settle_path(path));
+  EXPECT_EQ(path.view(), home.dos() + "\\DEEPDIR0\\DEEPDIR1");
+  // The relative path fits the record; its full form does not.
+  path = dos_deep;
+  EXPECT_EQ(exit_status_of([&] { app::settle_path(path); }), 124);
+  EXPECT_EQ(status_row(),
+            "path longer than 255 characters in full - edit path and/or save configuration.");
+  EXPECT_EQ(path.view(), dos_deep) << "left as it was";
+}
+
+// An entry deleted after the list was drawn: the red line, then the list
+// read again with the first entry selected.
+TEST_F(Recovery, AnEntryGoneSinceTheListWasDrawn) {
+  state::option.ftnum = 2;
+  state::option.filetype = "*.dat";
+  state::option.datpath = home.dos();
+  home.write("AAA.DAT", "chemical_name(x).\r\n");
+  home.write("WATER.DAT", "chemical_name(water).\r\n");
+  app::tfilelist list;
+  app::read_dir(list, "*.dat");
+  app::sort_files(list);
+  ASSERT_EQ(list.count, 2);
+  std::remove((home.path + "/WATER.DAT").c_str());
+  list.sel = 2;
+  pc.host.key('x');
+  app::show_selected(list);
+  EXPECT_EQ(pc.host.beeps, 1);
+  EXPECT_EQ(list.count, 1);
+  EXPECT_EQ(list.files[1], "AAA.DAT");
+  EXPECT_EQ(list.sel, 1);
+  EXPECT_EQ(screen_text(5, 15, 26), "     AAA.DAT");
+  EXPECT_EQ(screen_text(6, 15, 26), std::string(12, ' '));
+}
+
+TEST_F(Recovery, ADataDirectoryGoneGivesAnEmptyList) {
+  state::option.ftnum = 1;
+  state::option.filetype = "*.mol";
+  state::option.molpath = home.dos() + "\\GONE";
+  app::tfilelist list;
+  pc.host.key('x');
+  app::read_dir(list, "*.mol");
+  EXPECT_EQ(pc.host.beeps, 1);
+  EXPECT_EQ(list.count, 1);
+  EXPECT_EQ(list.files[1], app::no_files);
+}
+
+TEST_F(Recovery, AButtonHeldFromTheViewCountsOnlyOncePressedAgain) {
+  ASSERT_TRUE(app::setup_mouse());
+  app::tfilelist list;
+  list.count = 3;
+  for (int i = 1; i <= 3; ++i) list.files[i] = "F" + std::to_string(i) + ".DAT";
+  list.sel = 1;
+  int16_t up = 0, down = 0;
+  pc.host.mouse_button(pc::mouse::right, true);
+  app::button_held[1] = true;
+  app::mouse_menu(list, up, down);
+  app::mouse_menu(list, up, down);
+  EXPECT_EQ(list.sel, 1) << "still the press that ended the view";
+  pc.host.mouse_button(pc::mouse::right, false);
+  app::mouse_menu(list, up, down);
+  EXPECT_FALSE(app::button_held[1]);
+  EXPECT_EQ(list.sel, 1);
+  pc.host.mouse_button(pc::mouse::right, true);
+  app::mouse_menu(list, up, down);
+  EXPECT_EQ(list.sel, 2);
+}
+
+TEST_F(Recovery, ADataFileThatCannotBeReadIsNotCalledMissing) {
+  home.write("KALOSKOP.BTM", "x");
+  home.write("KALOSKOP.PAL", "x");
+  home.mkdir("KALOSKOP.DOC");
+  EXPECT_FALSE(app::test_files());
+  EXPECT_EQ(pc.host.out,
+            "Error: cannot read KALOSKOP.DOC (a directory)!\nError: KALOSKOP.TAB not found!\n");
+}
+
+}  // namespace
