@@ -117,23 +117,28 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(display.empty()) << "the virtual X server did not start";
-    ASSERT_TRUE(std::filesystem::exists(probe_path)) << probe_path;
+    const std::string program = program_path();
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
     out = dir.path + "/out.txt";
-    // The display and message-bus client libraries under SDL keep a few
-    // allocations to the end of the process; a sanitizer build must not
-    // count them as the probe's leaks.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    // In a sanitizer build leaks are checked when the program ends; what
+    // the system libraries under SDL keep to the end is suppressed by name.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string lsan_options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                                     "suppressions=" + KALOSKOP_SOURCE_DIR + "/tests/lsan.supp";
     std::vector<std::pair<std::string, std::string>> env = {
-        {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"ASAN_OPTIONS", asan_options}};
+        {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"LSAN_OPTIONS", lsan_options}};
     for (const auto& e : more_environment()) env.push_back(e);
-    probe = spawn({probe_path}, env, out, dir.path + "/err.txt");
-    ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms)) << errors();
-    window = x("xdotool search --sync --name '^Kaloskop$' | head -1");
+    probe = spawn({program}, env, out, dir.path + "/err.txt");
+    if (says_ready()) {
+      ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms)) << errors();
+    }
+    window = x("timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << errors();
     x("xdotool windowfocus --sync " + window);
   }
+  virtual std::string program_path() { return probe_path; }
+  virtual bool says_ready() { return true; }
   virtual std::vector<std::pair<std::string, std::string>> more_environment() { return {}; }
 
   void TearDown() override {
@@ -145,6 +150,25 @@ class WindowTest : public ::testing::Test {
 
   std::string output() const { return testsupport::read_file(out); }
   std::string title() const { return x("xdotool getwindowname " + window); }
+  // The window's size as the X server has it.
+  std::pair<int, int> size() const {
+    std::istringstream lines(x("xdotool getwindowgeometry --shell " + window));
+    int w = 0, h = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("WIDTH=")) w = std::atoi(line.c_str() + 6);
+      if (line.starts_with("HEIGHT=")) h = std::atoi(line.c_str() + 7);
+    }
+    return {w, h};
+  }
+  // The output's lines from `from` on that start with `prefix`.
+  std::vector<std::string> lines_from(size_t from, const std::string& prefix) const {
+    std::istringstream lines(output().substr(std::min(from, output().size())));
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(prefix)) found.push_back(line);
+    }
+    return found;
+  }
   std::string errors() const { return testsupport::read_file(dir.path + "/err.txt"); }
 
   // Runs a command against the virtual display; its standard output.
@@ -257,6 +281,14 @@ double share_matching(const testsupport::Image& shot, const pc::Frame& frame) {
   return all ? double(good) / double(all) : 0.0;
 }
 
+// The share of pixels two window pictures of one size have in common.
+double share_same(const testsupport::Image& a, const testsupport::Image& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0.0;
+  size_t same = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) same += std::memcmp(&a.rgb[i], &b.rgb[i], 3) == 0;
+  return double(same) / double(a.rgb.size() / 3);
+}
+
 TEST_F(WindowTest, TheWindowShowsTheScanOutAtFourToThree) {
   pc::Frame expected;
   {
@@ -301,6 +333,96 @@ TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
   probe = -1;
 }
 
+TEST_F(WindowTest, ACapturedMouseTurnsOnPastTheWindowsEdgeUntilReleased) {
+  x("xdotool mousemove --window " + window + " 320 240");
+  x("xdotool click 1");
+  ASSERT_TRUE(wait_for([&] { return title().find("Ctrl+F10") != std::string::npos; }, 5000ms)) << title();
+  // Thirty pushes of 100 pixels: three times the screen's width, all of
+  // them reach the program.
+  const size_t before = output().size();
+  for (int i = 0; i < 30; ++i) x("xdotool mousemove_relative -- 100 0");
+  auto moved = [&] {
+    int dx = 0;
+    for (const std::string& line : lines_from(before, "move ")) dx += std::atoi(line.c_str() + 5);
+    return dx;
+  };
+  EXPECT_TRUE(wait_for([&] { return moved() >= 3000; }, 5000ms)) << moved();
+  EXPECT_TRUE(lines_from(0, "buttons").empty()) << "the capturing click reached the program";
+
+  x("xdotool key ctrl+F10");
+  EXPECT_TRUE(wait_for([&] { return title() == "Kaloskop\n"; }, 5000ms)) << title();
+  // Released, the pointer is free again: it stops at the screen's edge.
+  const size_t released = output().size();
+  for (int i = 0; i < 30; ++i) x("xdotool mousemove_relative -- 100 0");
+  std::this_thread::sleep_for(300ms);
+  int dx = 0;
+  for (const std::string& line : lines_from(released, "move ")) dx += std::atoi(line.c_str() + 5);
+  EXPECT_LT(dx, 1024);
+  EXPECT_TRUE(lines_from(0, "key 0 68").empty()) << "Ctrl+F10 reached the program";
+
+  // Losing the focus releases the mouse too.
+  if (have("xclock")) {
+    x("xdotool mousemove --window " + window + " 320 240 click 1");
+    ASSERT_TRUE(wait_for([&] { return title().find("Ctrl+F10") != std::string::npos; }, 5000ms));
+    const pid_t clock = spawn({"xclock"}, {{"DISPLAY", display}}, "/dev/null", "/dev/null");
+    std::string other;
+    wait_for([&] { return !(other = x("xdotool search --class xclock | head -1")).empty(); }, 5000ms);
+    x("xdotool windowfocus " + other);
+    EXPECT_TRUE(wait_for([&] { return title() == "Kaloskop\n"; }, 5000ms)) << title();
+    kill(clock, SIGTERM);
+    waitpid(clock, nullptr, 0);
+  }
+  x("xdotool windowfocus --sync " + window + " key q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 3) << errors();
+  probe = -1;
+}
+
+TEST_F(WindowTest, AltEnterFillsTheScreenAndReturns) {
+  const std::pair<int, int> windowed = size();
+  EXPECT_EQ(windowed, std::pair(640, 480));  // 640x480 x1 fits nine tenths of 1024x768
+  x("xdotool key alt+Return");
+  EXPECT_TRUE(wait_for([&] { return size() == std::pair(1024, 768); }, 5000ms)) << size().first;
+  // The picture fills the screen at 4:3.
+  pc::Frame expected;
+  {
+    pc::testing::Booted pc;
+    probe::draw_screen();
+    pc::vga::scanout(expected, true);
+  }
+  testsupport::Image shot;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(screenshot(shot));
+  EXPECT_EQ(shot.width, 1024);
+  EXPECT_GT(share_matching(shot, expected), 0.99);
+  x("xdotool key alt+KP_Enter");
+  EXPECT_TRUE(wait_for([&] { return size() == windowed; }, 5000ms)) << size().first;
+  x("xdotool key Return q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 3) << errors();
+  probe = -1;
+  // Only the plain Enter reached the program.
+  EXPECT_EQ(lines_from(0, "key 13").size(), 1u) << output();
+}
+
+TEST_F(WindowTest, TheWheelTypesPlusAndMinusInGraphicsModesOnly) {
+  x("xdotool click 4 click 5");
+  x("xdotool type g");
+  ASSERT_TRUE(output_has("graphics\n")) << output();
+  const size_t graphics = output().size();
+  x("xdotool click 4 click 4 click 5");
+  ASSERT_TRUE(output_has("key 43\nkey 43\nkey 45\n")) << output();
+  x("xdotool type t");
+  ASSERT_TRUE(output_has("text\n")) << output();
+  const size_t text = output().size();
+  x("xdotool click 5 type q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 3) << errors();
+  probe = -1;
+  // '+' is key 43, '-' key 45: the three notches in graphics mode only.
+  EXPECT_EQ(lines_from(0, "key 4").size(), 3u) << output();
+  EXPECT_EQ(lines_from(graphics, "key 4").size(), 3u) << output();
+  EXPECT_EQ(lines_from(text, "key 4").size(), 0u) << output();
+  EXPECT_TRUE(lines_from(0, "buttons").empty());  // the wheel is no button
+}
+
 // With the window a script plays in real time, beside the user's input.
 class WindowScriptTest : public WindowTest {
  protected:
@@ -321,6 +443,80 @@ TEST_F(WindowScriptTest, AScriptPlaysInRealTimeBesideTheUser) {
   ASSERT_TRUE(testsupport::read_png(dir.path + "/shots/demo.png", image));
   EXPECT_EQ(image.width, 640);
   EXPECT_TRUE(testsupport::file_exists(dir.path + "/shots/demo.txt"));
+}
+
+TEST_F(WindowScriptTest, CtrlF5WritesTheShotPictureUnderAFreshName) {
+  const std::string shots = dir.path + "/shots";
+  ASSERT_TRUE(wait_for([&] { return testsupport::file_exists(shots + "/demo.png"); }, 5000ms));
+  std::this_thread::sleep_for(100ms);
+  dir.write("shots/kaloskop-0001.png", "not to be overwritten");
+  x("xdotool key ctrl+F5");
+  ASSERT_TRUE(wait_for([&] { return errors().find("kaloskop-0002.png") != std::string::npos; }, 5000ms))
+      << errors();
+  EXPECT_NE(errors().find(shots + "/kaloskop-0002.png"), std::string::npos) << errors();
+  EXPECT_EQ(dir.read("shots/kaloskop-0001.png"), "not to be overwritten");
+  testsupport::Image mine, scripted;
+  ASSERT_TRUE(testsupport::read_png(shots + "/kaloskop-0002.png", mine));
+  ASSERT_TRUE(testsupport::read_png(shots + "/demo.png", scripted));
+  EXPECT_EQ(mine.width, 640);
+  EXPECT_EQ(mine.height, 400);
+  EXPECT_TRUE(mine.rgb == scripted.rgb);
+  x("xdotool key ctrl+F5");
+  EXPECT_TRUE(wait_for([&] { return testsupport::file_exists(shots + "/kaloskop-0003.png"); }, 5000ms));
+  EXPECT_TRUE(lines_from(0, "key 0 63").empty()) << "Ctrl+F5 reached the program";
+}
+
+// The program itself, in a window whose presents take 20 ms longer each:
+// the model still turns, keys still act, and Esc still leaves the view.
+class SlowWindowTest : public WindowTest {
+ protected:
+  std::string program_path() override {
+    const std::string home = dir.mkdir("home");
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT") fs::copy_file(e.path(), home + "/" + name);
+    }
+    fs::copy_file(std::string(KALOSKOP_BUILD_DIR) + "/frontend/slow_viewer", home + "/kaloskop");
+    return home + "/kaloskop";
+  }
+  bool says_ready() override { return false; }
+
+  // Two window pictures a while apart are the same.
+  bool still() const {
+    testsupport::Image a, b;
+    if (!screenshot(a)) return false;
+    std::this_thread::sleep_for(300ms);
+    return screenshot(b) && a.rgb == b.rgb;
+  }
+};
+
+TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
+  // The menu, after the adapter report: the first picture with blue in it.
+  auto blue = [](const testsupport::Image& image) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) n += image.rgb[i + 2] > 150 && image.rgb[i] < 60;
+    return n > image.rgb.size() / 3 / 10;
+  };
+  testsupport::Image menu;
+  ASSERT_TRUE(wait_for([&] { return screenshot(menu) && blue(menu) && still(); }, 10000ms));
+  ASSERT_TRUE(screenshot(menu));
+  x("xdotool key Return");
+  testsupport::Image view;
+  // The picture changes to the view and then stays (nothing turns yet).
+  ASSERT_TRUE(wait_for([&] { return screenshot(view) && view.rgb != menu.rgb && still(); }, 10000ms));
+  x("xdotool type 7");
+  EXPECT_TRUE(wait_for([&] { return !still(); }, 5000ms)) << "the model does not turn";
+  EXPECT_FALSE(still()) << "the model stopped turning";
+  x("xdotool type 5");
+  EXPECT_TRUE(wait_for([&] { return still(); }, 5000ms)) << "the model does not stop";
+  x("xdotool key Escape");
+  testsupport::Image back;
+  EXPECT_TRUE(wait_for([&] { return screenshot(back) && share_same(back, menu) > 0.99; }, 5000ms))
+      << "the view did not end";
+  x("xdotool key ctrl+q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 0) << errors();
+  probe = -1;
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ int probe_main() {
       if (c == 0) line += " " + std::to_string(pc::console::readkey());
       say(line);
       if (c == 'q') return 3;
+      // 'g' sets the 320x200 graphics mode, 't' the text screen again.
+      if (c == 'g' || c == 't') {
+        pc::Regs mode;
+        mode.ax = c == 'g' ? 0x13 : 0x03;
+        pc::int10(mode);
+        if (c == 't') probe::draw_screen();
+        say(c == 'g' ? "graphics" : "text");
+      }
       continue;
     }
     r = {};
