@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fastgraf/fastgraf.h"
+#include "fuzz/fuzz_check.h"
 #include "molecule/elements.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
@@ -46,9 +47,6 @@ constexpr int64_t frame_ms = 15;  // a little more than one frame at 70 Hz
 
 namespace scan = pc::keys::scan;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 pc::testing::TestHost* host = nullptr;
 pc::testing::TempDir* folder = nullptr;
@@ -113,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state::option.center = flags & 8;
   state::option.idnum = state::device_keyboard;
   if (flags & 16) {
-    check(textui::Init_Mouse());
+    FUZZ_CHECK(textui::Init_Mouse());
     textui::Set_Mouse_Range(0, 0, 360, 360);
     textui::Set_Mouse_Ratio(8);
     textui::Set_Mouse(180, 180);
@@ -129,10 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(file), std::streamsize(file_size));
   }
   if (!(dat ? molecule::lies_ein_dat(name) : molecule::lies_ein_mol(name))) {
-    check(!molecule::refusal.empty());
+    FUZZ_CHECK(!molecule::refusal.empty());
     return 0;
   }
-  check(molecule::atomzahl <= molecule::maxatoms && molecule::bindzahl <= molecule::maxlines);
+  FUZZ_CHECK(molecule::atomzahl <= molecule::maxatoms && molecule::bindzahl <= molecule::maxlines);
 
   scene::first[0] = scene::first[1] = true;
   scene::init();
@@ -148,18 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host->key(pc::keys::escape, scan::esc, start_ms + frame_ms * int64_t(n + 1));
   scene::user();
 
-  check(!scene::first[0]);  // the loop draws a frame before it looks at input
+  FUZZ_CHECK(!scene::first[0]);  // the loop draws a frame before it looks at input
   for (int p = 0; p < 2; ++p) {
     if (scene::first[p]) continue;
     for (int i = 1; i <= molecule::atomzahl; ++i) {
       const molecule::toldatom_entry& o = molecule::Patom[i]->old[p];
-      check(o.os >= 1 && o.os <= state::maxblob);
+      FUZZ_CHECK(o.os >= 1 && o.os <= state::maxblob);
     }
     scene::actpage = int16_t(p);
     fastgraf::SetActivePage(uint8_t(p));
     scene::erasemol();
   }
-  check(video_memory() == cleared);
+  FUZZ_CHECK(video_memory() == cleared);
 
   fastgraf::CloseGraph();
   molecule::delete_pointerlist();

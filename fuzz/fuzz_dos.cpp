@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_pc.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/files.h"
@@ -40,9 +41,6 @@ namespace dos = pc::dos;
 constexpr size_t max_entries = 24;
 constexpr size_t max_paths = 16;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 std::string root;  // host directory made afresh for every input
 
@@ -116,74 +114,74 @@ std::map<std::string, std::string> check_directory(const std::string& dir) {
   std::map<std::string, std::string> names;
   std::set<std::string> taken;
   for (const dos::Entry& e : dos::list_directory(dir)) {
-    check(dos::valid_83(e.dos));
-    check(taken.insert(upper(e.dos)).second);
+    FUZZ_CHECK(dos::valid_83(e.dos));
+    FUZZ_CHECK(taken.insert(upper(e.dos)).second);
     names[e.host] = e.dos;
     const std::optional<dos::Entry> found = dos::find_entry(dir, e.dos);
-    check(found && found->host == e.host && found->is_dir == e.is_dir);
+    FUZZ_CHECK(found && found->host == e.host && found->is_dir == e.is_dir);
   }
 
   // The directory as a program sees it: a search, then each name opened or
   // entered.
-  check(dos::chdir(dos::dos_path(dir)) == 0);
-  check(dos::current_host_dir() == dir);
+  FUZZ_CHECK(dos::chdir(dos::dos_path(dir)) == 0);
+  FUZZ_CHECK(dos::current_host_dir() == dir);
   std::set<std::string> shown;
   dos::SearchRec rec;
   for (uint16_t r = dos::find_first("*.*", dos::attr_any, rec); r == 0; r = dos::find_next(rec)) {
-    check(shown.insert(rec.name).second);
+    FUZZ_CHECK(shown.insert(rec.name).second);
     if (rec.name == "." || rec.name == "..") continue;
     if (rec.attr & dos::attr_directory) {
-      check(dos::chdir(rec.name) == 0);
-      check(dos::chdir("..") == 0);
-      check(dos::current_host_dir() == dir);
+      FUZZ_CHECK(dos::chdir(rec.name) == 0);
+      FUZZ_CHECK(dos::chdir("..") == 0);
+      FUZZ_CHECK(dos::current_host_dir() == dir);
     } else {
       dos::File f;
-      check(dos::open_read(f, rec.name) == dos::ok);
+      FUZZ_CHECK(dos::open_read(f, rec.name) == dos::ok);
       const std::string content = read_all(f);
-      check(dos::close(f) == dos::ok);
+      FUZZ_CHECK(dos::close(f) == dos::ok);
       const dos::Resolved r = dos::resolve(rec.name);
-      check(r.exists && content == r.host);
+      FUZZ_CHECK(r.exists && content == r.host);
     }
   }
   std::set<std::string> listed;
   for (const auto& [host, name] : names) listed.insert(name);
   if (dir != "/") listed.insert({".", ".."});
-  check(shown == listed);
+  FUZZ_CHECK(shown == listed);
   return names;
 }
 
 // One fuzzed path, with the root as the current directory.
 void check_path(std::string_view path) {
-  check(dos::chdir(dos::dos_path(root)) == 0);
+  FUZZ_CHECK(dos::chdir(dos::dos_path(root)) == 0);
   const dos::Resolved r = dos::resolve(path);
-  check(r.error == dos::ok || r.error == dos::path_not_found);
-  if (r.error != dos::ok) check(!r.exists);
+  FUZZ_CHECK(r.error == dos::ok || r.error == dos::path_not_found);
+  if (r.error != dos::ok) FUZZ_CHECK(!r.exists);
   if (r.exists) {
     struct stat st;
-    check(stat(r.host.c_str(), &st) == 0 && bool(S_ISDIR(st.st_mode)) == r.is_dir);
+    FUZZ_CHECK(stat(r.host.c_str(), &st) == 0 && bool(S_ISDIR(st.st_mode)) == r.is_dir);
   }
   if (!inside_root(r.host)) return;  // the host outside is not ours to open or search
 
   dos::File f;
   const uint16_t opened = dos::open_read(f, path);
-  check((opened == dos::ok) == (r.exists && !r.is_dir));
+  FUZZ_CHECK((opened == dos::ok) == (r.exists && !r.is_dir));
   if (opened == dos::ok) {
-    check(read_all(f) == r.host);
-    check(dos::close(f) == dos::ok);
+    FUZZ_CHECK(read_all(f) == r.host);
+    FUZZ_CHECK(dos::close(f) == dos::ok);
   }
 
   dos::SearchRec rec;
   const uint16_t found = dos::find_first(path, dos::attr_any, rec);
-  check(found == dos::ok || found == 18 || found == dos::path_not_found);
-  for (uint16_t k = found; k == 0; k = dos::find_next(rec)) check(!rec.name.empty());
+  FUZZ_CHECK(found == dos::ok || found == 18 || found == dos::path_not_found);
+  for (uint16_t k = found; k == 0; k = dos::find_next(rec)) FUZZ_CHECK(!rec.name.empty());
 
   const uint16_t entered = dos::chdir(path);
-  check((entered == dos::ok) == (r.exists && r.is_dir));
+  FUZZ_CHECK((entered == dos::ok) == (r.exists && r.is_dir));
   if (entered == dos::ok) {
-    check(dos::current_host_dir() == r.host);
+    FUZZ_CHECK(dos::current_host_dir() == r.host);
     const std::string back = dos::getdir();
-    check(dos::chdir(dos::dos_path(root)) == 0);
-    check(dos::chdir(back) == 0 && dos::current_host_dir() == r.host);
+    FUZZ_CHECK(dos::chdir(dos::dos_path(root)) == 0);
+    FUZZ_CHECK(dos::chdir(back) == 0 && dos::current_host_dir() == r.host);
   }
 }
 
@@ -198,7 +196,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   remove_tree(root);
-  check(::mkdir(root.c_str(), 0777) == 0);
+  FUZZ_CHECK(::mkdir(root.c_str(), 0777) == 0);
   // A fresh directory under the same path: the aliases of the last input
   // are no longer anyone's.
   dos::forget_aliases();
@@ -222,11 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fclose(f);
     }
     const std::map<std::string, std::string> after = check_directory(dir);
-    for (const auto& [host, name] : before[dir]) check(after.at(host) == name);
+    for (const auto& [host, name] : before[dir]) FUZZ_CHECK(after.at(host) == name);
   }
 
   size_t paths = 0;
   for (++i; i < lines.size() && paths < max_paths; ++i, ++paths) check_path(lines[i]);
-  check(dos::chdir(fuzzpc::folder->dos()) == 0);
+  FUZZ_CHECK(dos::chdir(fuzzpc::folder->dos()) == 0);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_pc.h"
 #include "pc/console.h"
 #include "pc/keys.h"
@@ -36,9 +37,6 @@ Key key_of(uint8_t b) {
   return {b, 0};
 }
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 // The document's lines as they can appear on screen: split at CR, only the
 // characters 32-127 kept. A row shows a part of one of them.
@@ -68,7 +66,7 @@ class ViewerHost : public fuzzpc::AnsweringHost {
       ++key_waits;
       check_page();
       // Asked again after Escape: the viewer did not leave.
-      check(!escape_sent);
+      FUZZ_CHECK(!escape_sent);
       if (next < keys.size()) {
         const Key k = keys[next++];
         key(k.character, k.scan);
@@ -88,9 +86,9 @@ class ViewerHost : public fuzzpc::AnsweringHost {
       for (int x = 1; x <= pc::console::columns; ++x) {
         const pc::console::Cell& c = pc::console::cell(x, y);
         // The viewer writes on rows 1 to 23 only.
-        if (y > 23) check(c.character == ' ');
-        check(c.attribute == normal || c.attribute == bright);
-        check(c.character >= 32 && c.character <= 127);
+        if (y > 23) FUZZ_CHECK(c.character == ' ');
+        FUZZ_CHECK(c.attribute == normal || c.attribute == bright);
+        FUZZ_CHECK(c.character >= 32 && c.character <= 127);
         text += char(c.character);
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -101,7 +99,7 @@ class ViewerHost : public fuzzpc::AnsweringHost {
           found = true;
           break;
         }
-      check(found);
+      FUZZ_CHECK(found);
     }
   }
 };
@@ -135,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.lines = &lines;
 
   fuzzpc::put_file("FUZZ.DOC", doc, doc_size);
-  check(textui::load_help("FUZZ"));
+  FUZZ_CHECK(textui::load_help("FUZZ"));
   pc::console::window(1, 1, 80, 25);
   pc::console::textcolor(7);
   pc::console::textbackground(1);
@@ -144,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   textui::show_help();
   // The viewer shows a page and waits for keys unless there is no text at
   // all; it returns only on Escape.
-  if (doc_size >= 2) check(host.key_waits > 0 && host.escape_sent);
+  if (doc_size >= 2) FUZZ_CHECK(host.key_waits > 0 && host.escape_sent);
   textui::free_help();
   return 0;
 }

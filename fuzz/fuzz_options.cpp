@@ -4,8 +4,9 @@
 //
 // What must hold: a file shorter than the record ends the program with
 // error 100; otherwise every number indexes its table, the names follow the
-// numbers, the current directory is kept, both data paths can be entered
-// from wherever the menu stands (each file list scans its own directory),
+// numbers, the current directory is kept, both data paths are held in full
+// and can be entered from wherever the menu stands (each file list scans
+// its own directory, with no red line),
 // the record survives encoding, and a saved record loads back unchanged,
 // silently, with no temporary file left behind. An empty input means no
 // kaloskop.cfg at all.
@@ -18,7 +19,9 @@
 #include <string>
 
 #include "app/app.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_pc.h"
+#include "pc/devices.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/names.h"
 #include "state/globals.h"
@@ -28,9 +31,6 @@ namespace {
 
 constexpr size_t record_size = sizeof(state::toptions);
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 bool exists(const std::string& host_path) {
   struct stat st;
@@ -56,43 +56,54 @@ std::string encoded(const state::toptions& record) {
 
 void check_settings() {
   const state::toptions& o = state::option;
-  check(o.ftnum == state::filetype_mol || o.ftnum == state::filetype_dat);
-  check(o.filetype == state::extname[o.ftnum]);
-  check(o.idnum >= state::device_keyboard && o.idnum <= state::device_wait);
-  check(o.inputdevice == state::devname[o.idnum]);
-  check(o.resol <= 3 && state::grafmode == o.resol);
+  FUZZ_CHECK(o.ftnum == state::filetype_mol || o.ftnum == state::filetype_dat);
+  FUZZ_CHECK(o.filetype == state::extname[o.ftnum]);
+  FUZZ_CHECK(o.idnum >= state::device_keyboard && o.idnum <= state::device_wait);
+  FUZZ_CHECK(o.inputdevice == state::devname[o.idnum]);
+  FUZZ_CHECK(o.resol <= 3 && state::grafmode == o.resol);
   uint8_t raw[record_size];
   std::memcpy(raw, &o, record_size);
   for (size_t at : {offsetof(state::toptions, bonds), offsetof(state::toptions, atoms),
                     offsetof(state::toptions, center)})
-    check(raw[at] <= 1);
+    FUZZ_CHECK(raw[at] <= 1);
+  // Both paths are kept in full, so that they name the same directory from
+  // wherever the menu stands.
+  for (const ShortString<255>* path : {&o.molpath, &o.datpath}) {
+    const std::string_view p = path->view();
+    FUZZ_CHECK(p.size() >= 3 && (p[0] == 'C' || p[0] == 'c') && p[1] == ':' && p[2] == '\\');
+    FUZZ_CHECK(p.find("\\.\\") == std::string_view::npos && p.find("\\..") == std::string_view::npos);
+    FUZZ_CHECK(!p.ends_with("\\.") && p.find('/') == std::string_view::npos);
+  }
 }
 
 // Each list scans its own directory, whichever directory is current: the
 // home directory, the root, or the other type's data directory.
 void check_lists(const std::string& home) {
   state::toptions& o = state::option;
+  const int beeps = fuzzpc::host->beeps;
   const uint8_t ftnum = o.ftnum;
   for (const char* from : {"", "C:\\", "other"}) {
     for (uint8_t type : {state::filetype_mol, state::filetype_dat}) {
-      check(pc::dos::chdir(home) == 0);
+      FUZZ_CHECK(pc::dos::chdir(home) == 0);
       if (std::strcmp(from, "other") == 0)
-        check(pc::dos::chdir(type == state::filetype_mol ? o.datpath.view() : o.molpath.view()) ==
+        FUZZ_CHECK(pc::dos::chdir(type == state::filetype_mol ? o.datpath.view() : o.molpath.view()) ==
               0);
       else if (*from != '\0')
-        check(pc::dos::chdir(from) == 0);
+        FUZZ_CHECK(pc::dos::chdir(from) == 0);
       o.ftnum = type;
       state::set_option_names();
       app::tfilelist list;
       app::read_dir(list, o.filetype.str());
-      check(list.count >= 1 && list.count <= app::maxfiles);
+      FUZZ_CHECK(list.count >= 1 && list.count <= app::maxfiles);
       for (int i = 1; i <= list.count; ++i)
-        check(list.files[i] == app::no_files || pc::dos::valid_83(list.files[i]));
+        FUZZ_CHECK(list.files[i] == app::no_files || pc::dos::valid_83(list.files[i]));
     }
   }
+  // No list found its directory gone.
+  FUZZ_CHECK(fuzzpc::host->beeps == beeps);
   o.ftnum = ftnum;
   state::set_option_names();
-  check(pc::dos::chdir(home) == 0);
+  FUZZ_CHECK(pc::dos::chdir(home) == 0);
 }
 
 }  // namespace
@@ -119,18 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(cfg.c_str());
   if (size > 0) fuzzpc::put_file("kaloskop.cfg", data, size);
   fuzzpc::host->out.clear();
-  check(pc::dos::chdir(state::mypath) == 0);
+  FUZZ_CHECK(pc::dos::chdir(state::mypath) == 0);
   const std::string current = pc::dos::getdir();
 
   try {
     app::load_options();
   } catch (const pc::Exit& e) {
-    check(size > 0 && size < record_size && e.status == pc::dos::disk_read_error);
-    check(pc::dos::chdir(state::mypath) == 0);
+    FUZZ_CHECK(size > 0 && size < record_size && e.status == pc::dos::disk_read_error);
+    // The program would end here; the file it left open is closed for the
+    // next input.
+    pc::dos::power_off();
+    FUZZ_CHECK(pc::dos::chdir(state::mypath) == 0);
     return 0;
   }
-  check(size == 0 || size >= record_size);
-  check(pc::dos::getdir() == current);
+  FUZZ_CHECK(size == 0 || size >= record_size);
+  FUZZ_CHECK(pc::dos::getdir() == current);
   check_settings();
   check_lists(state::mypath);
 
@@ -139,18 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state::toptions decoded;
   const app::tloaded_fields valid =
       app::decode_options(reinterpret_cast<const uint8_t*>(bytes.data()), decoded);
-  check(valid.ftnum_ok && valid.idnum_ok && valid.resol_ok);
-  check(encoded(decoded) == bytes);
+  FUZZ_CHECK(valid.ftnum_ok && valid.idnum_ok && valid.resol_ok);
+  FUZZ_CHECK(encoded(decoded) == bytes);
 
   // Saved and loaded again: the same record, no status line.
   app::save_options();
-  check(read_host(cfg) == bytes);
-  check(!exists(temporary));
+  FUZZ_CHECK(read_host(cfg) == bytes);
+  FUZZ_CHECK(!exists(temporary));
   const int beeps = fuzzpc::host->beeps;
   state::option = state::toptions{};
   app::load_options();
-  check(fuzzpc::host->beeps == beeps);
-  check(encoded(state::option) == bytes);
-  check(pc::dos::getdir() == current);
+  FUZZ_CHECK(fuzzpc::host->beeps == beeps);
+  FUZZ_CHECK(encoded(state::option) == bytes);
+  FUZZ_CHECK(pc::dos::getdir() == current);
   return 0;
 }

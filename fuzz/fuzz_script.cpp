@@ -14,15 +14,13 @@
 #include <vector>
 
 #include "frontend/script.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using frontend::Script;
 using frontend::ScriptEvent;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
 
 bool same_event(const ScriptEvent& a, const ScriptEvent& b) {
   return a.kind == b.kind && a.at_us == b.at_us && a.line == b.line &&
@@ -65,27 +63,27 @@ void check_events(const Script& s, size_t line_count) {
   uint64_t at = 0;
   int line = 0;
   for (const ScriptEvent& e : s.events) {
-    check(e.at_us >= at && e.at_us <= s.end_us);
-    check(e.line >= line && e.line >= 1 && size_t(e.line) <= line_count);
+    FUZZ_CHECK(e.at_us >= at && e.at_us <= s.end_us);
+    FUZZ_CHECK(e.line >= line && e.line >= 1 && size_t(e.line) <= line_count);
     at = e.at_us;
     line = e.line;
     switch (e.kind) {
       case ScriptEvent::Kind::move:
-        check(e.dx >= -32767 && e.dx <= 32767 && e.dy >= -32767 && e.dy <= 32767);
+        FUZZ_CHECK(e.dx >= -32767 && e.dx <= 32767 && e.dy >= -32767 && e.dy <= 32767);
         break;
       case ScriptEvent::Kind::shot:
         // A shot name stays inside the shots folder.
-        check(!e.name.empty() && e.name.size() <= frontend::max_shot_name && e.name[0] != '.');
-        check(e.name.find('/') == std::string::npos && e.name.find('\\') == std::string::npos);
+        FUZZ_CHECK(!e.name.empty() && e.name.size() <= frontend::max_shot_name && e.name[0] != '.');
+        FUZZ_CHECK(e.name.find('/') == std::string::npos && e.name.find('\\') == std::string::npos);
         break;
       case ScriptEvent::Kind::key:
-        check(e.key.character != 0 || e.key.scan != 0);
+        FUZZ_CHECK(e.key.character != 0 || e.key.scan != 0);
         break;
       case ScriptEvent::Kind::button:
         break;
     }
   }
-  check(s.end_us <= uint64_t(line_count) * frontend::max_wait_ms * 1000);
+  FUZZ_CHECK(s.end_us <= uint64_t(line_count) * frontend::max_wait_ms * 1000);
 }
 
 std::string script_file;
@@ -112,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok) {
     check_events(whole, lines.size());
   } else {
-    check(whole.events.empty() && whole.end_us == 0);
-    check(error_line(error) >= 1 && size_t(error_line(error)) <= lines.size());
+    FUZZ_CHECK(whole.events.empty() && whole.end_us == 0);
+    FUZZ_CHECK(error_line(error) >= 1 && size_t(error_line(error)) <= lines.size());
   }
 
   // Line by line.
@@ -124,19 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string alone_error;
     const bool line_ok = frontend::parse_script(lines[i], alone, alone_error);
     if (!ok && size_t(error_line(error)) == i + 1) {
-      check(!line_ok && error_line(alone_error) == 1);
+      FUZZ_CHECK(!line_ok && error_line(alone_error) == 1);
       break;
     }
-    check(line_ok);
+    FUZZ_CHECK(line_ok);
     for (ScriptEvent e : alone.events) {
       e.at_us += offset;
       e.line = int(i + 1);
-      if (ok) check(event < whole.events.size() && same_event(e, whole.events[event]));
+      if (ok) FUZZ_CHECK(event < whole.events.size() && same_event(e, whole.events[event]));
       ++event;
     }
     offset += alone.end_us;
   }
-  if (ok) check(event == whole.events.size() && offset == whole.end_us);
+  if (ok) FUZZ_CHECK(event == whole.events.size() && offset == whole.end_us);
 
   // CR LF line ends mean the same as LF.
   if (text.find('\r') == std::string_view::npos) {
@@ -147,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Script s;
     std::string e;
-    check(frontend::parse_script(crlf, s, e) == ok);
-    if (ok) check(same_script(s, whole));
-    if (!ok) check(error_line(e) == error_line(error));
+    FUZZ_CHECK(frontend::parse_script(crlf, s, e) == ok);
+    if (ok) FUZZ_CHECK(same_script(s, whole));
+    if (!ok) FUZZ_CHECK(error_line(e) == error_line(error));
   }
 
   // The same text read from a file.
@@ -160,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     Script s;
     std::string e;
-    check(frontend::load_script(script_file, s, e) == ok);
-    if (ok) check(same_script(s, whole));
-    if (!ok) check(e.find(script_file) != std::string::npos);
+    FUZZ_CHECK(frontend::load_script(script_file, s, e) == ok);
+    if (ok) FUZZ_CHECK(same_script(s, whole));
+    if (!ok) FUZZ_CHECK(e.find(script_file) != std::string::npos);
   }
   return 0;
 }
