@@ -3,6 +3,8 @@
 // drawn, a button still held from the view, data files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,25 @@ TEST_F(Recovery, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     const bool new_exists = stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0;
     EXPECT_EQ(new_exists, new_is_dir) << "no new file left behind";
   }
+}
+
+// A disk that fills up during the write, made by a limit on file size.
+TEST_F(Recovery, ASaveOntoAFullDiskLeavesTheOldFile) {
+  home.write("kaloskop.cfg", "old record");
+  some_options();
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = exit_status_of([] { app::save_options(); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 124);
+  EXPECT_EQ(status_row(), "options not saved - cannot write KALOSKOP.NEW: disk write error");
+  EXPECT_EQ(home.read("kaloskop.cfg"), "old record");
+  EXPECT_NE(access((home.path + "/KALOSKOP.NEW").c_str(), F_OK), 0);
 }
 
 TEST_F(Recovery, AReadOnlyHomeIsNotSavedTo) {
