@@ -208,9 +208,9 @@ TEST(Detection, RegisterTestsRestoreTheRegister) {
 const struct {
   const char* name;
   bool (*run)();
-} probes[] = {{"Cirrus", fastgraf::DetectCirrus},   {"Oak", fastgraf::DetectOak},
-              {"S3", fastgraf::DetectS3},           {"Trident", fastgraf::DetectTrident},
-              {"Tseng", fastgraf::DetectTseng},     {"Paradise", fastgraf::DetectParadise},
+} probes[] = {{"Cirrus", fastgraf::DetectCirrus}, {"Oak", fastgraf::DetectOak},
+              {"S3", fastgraf::DetectS3},         {"Trident", fastgraf::DetectTrident},
+              {"Tseng", fastgraf::DetectTseng},   {"Paradise", fastgraf::DetectParadise},
               {"VESA", fastgraf::DetectVesa}};
 
 // The results the probes fill in, as the start-up sets them before the first.
