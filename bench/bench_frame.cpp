@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/globals.h"
 #include "state/optrec.h"
@@ -22,17 +21,18 @@
 
 namespace {
 
-// Puts a converter molecule into the model as the *.mol reader orients it.
+// Puts a converter molecule into the model as the *.mol reader places the
+// columns the converter writes.
 void load(const molconv::Molecule& m) {
   molecule::atomzahl = uint16_t(m.atoms.size());
   molecule::make_pointerlist();
   for (size_t k = 0; k < m.atoms.size(); ++k) {
     molecule::tatom& a = *molecule::Patom[k + 1];
     a = molecule::tatom{};
-    a.zk = m.atoms[k].x;
+    a.zk = m.atoms[k].z;
     a.yk = m.atoms[k].y;
-    a.xk = m.atoms[k].z;
-    a.element = molconv::element_symbol(m.atoms[k].type);
+    a.xk = -m.atoms[k].x;
+    a.element = m.atoms[k].symbol;
   }
   molecule::bindzahl = uint16_t(m.bonds.size());
   for (size_t k = 0; k < m.bonds.size(); ++k) {
@@ -43,13 +43,14 @@ void load(const molconv::Molecule& m) {
 }
 
 molconv::Molecule cytochrome() {
-  std::ifstream f(KALOSKOP_SOURCE_DIR "/data/molecules/cytochrome-d1crj.alc", std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  molconv::Molecule m;
+  std::vector<molconv::Converted> read;
   std::string error;
-  if (!molconv::read_alchemy(s.str(), m, error)) m = {};
-  return m;
+  if (!molconv::read_file(KALOSKOP_SOURCE_DIR "/data/molecules/cytochrome-d1crj.pdb", {}, read,
+                          error) ||
+      read.size() != 1 || !read[0].refusal.empty())
+    return {};
+  molconv::orient(read[0].molecule, false);
+  return read[0].molecule;
 }
 
 // 1000 atoms in a ball of protein size, a chain of 999 bonds and one more.
@@ -57,7 +58,7 @@ molconv::Molecule synthetic() {
   molconv::Molecule m;
   std::mt19937 rng(1);
   std::normal_distribution<double> g(0, 9);
-  for (int k = 0; k < 1000; ++k) m.atoms.push_back({k % 3 ? "C3" : "O2", g(rng), g(rng), g(rng)});
+  for (int k = 0; k < 1000; ++k) m.atoms.push_back({k % 3 ? "C3" : "O2", k % 3 ? "C" : "O", g(rng), g(rng), g(rng)});
   for (int k = 2; k <= 1000; ++k) m.bonds.push_back({k - 1, k, k % 5 ? "SINGLE" : "DOUBLE"});
   m.bonds.push_back({1, 1000, "SINGLE"});
   return m;

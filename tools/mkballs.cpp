@@ -1,8 +1,8 @@
 // mkballs OUTDIR: writes OUTDIR/KALOSKOP.PAL and OUTDIR/KALOSKOP.BTM.
 //
-// The palette holds the 16 text colours in entries 0-15 (the bond lines use
-// them) and fifteen shading ramps of 16 entries at 16, 32, ..., 240, one per
-// element colour group of the element table. The sprites are 28 shaded balls
+// The palette holds the bond line colours in entries 0-15 and fifteen
+// shading ramps of 16 entries at 16, 32, ..., 240, one per element colour
+// group of the element table. The sprites are 28 shaded balls
 // whose pixel values 1-15 run from the dark rim to the highlight, so adding
 // a ramp's offset paints a ball in that group's colour.
 #include <algorithm>
@@ -19,9 +19,11 @@ struct Rgb {
   int r, g, b;  // 8-bit
 };
 
-// The 16 text colours, as 6-bit DAC values.
-constexpr uint8_t text_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+// Entries 0-15, as 6-bit DAC values: the 16 text colours, except that the
+// five a bond line is drawn in (single 7, double 4, triple 1, aromatic 6,
+// amide 11) are light enough to read on the black background.
+constexpr uint8_t text_colours[16][3] = {{0, 0, 0},    {24, 40, 63}, {0, 42, 0},   {0, 42, 42},
+                                         {63, 24, 24}, {42, 0, 42},  {63, 42, 8},  {48, 48, 48},
                                          {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                          {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
@@ -37,12 +39,12 @@ constexpr Ramp ramps[] = {
     {64, {235, 20, 20}},     // oxygen: red
     {80, {40, 220, 40}},     // fluorine, chlorine: green
     {96, {150, 35, 35}},     // bromine: dark red
-    {112, {255, 40, 150}},   // unknown and other elements: pink
+    {112, {255, 40, 150}},   // unknown elements, dummy atoms: pink
     {128, {135, 20, 170}},   // iodine: dark violet
-    {144, {30, 220, 230}},   // noble gases: cyan
+    {144, {30, 220, 230}},   // noble gases, lanthanides, actinides: cyan
     {160, {255, 130, 0}},    // phosphorus, iron, selenium: orange
     {176, {250, 220, 40}},   // sulfur: yellow
-    {192, {240, 175, 130}},  // boron, silicon, metalloids: beige
+    {192, {240, 175, 130}},  // boron, silicon, metalloids, astatine: beige
     {208, {150, 70, 230}},   // alkali metals: violet
     {224, {0, 130, 20}},     // alkaline earth metals: dark green
     {240, {175, 180, 195}},  // other metals: silver

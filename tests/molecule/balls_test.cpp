@@ -109,15 +109,15 @@ TEST_F(Balls, LitFromTheUpperLeft) {
 TEST_F(Balls, PaletteHoldsTextColoursAndRamps) {
   ASSERT_EQ(palette.size(), 768u);
   for (char byte : palette) ASSERT_LE(uint8_t(byte), 63);
-  // Bond colours read as grey, red, blue, brown and cyan.
+  // Bond colours read as light grey, red, blue, amber and cyan on black.
   struct Colour {
     int index, r, g, b;
   };
   for (Colour c : {Colour{0, 0, 0, 0},
-                   {7, 42, 42, 42},
-                   {4, 42, 0, 0},
-                   {1, 0, 0, 42},
-                   {6, 42, 21, 0},
+                   {7, 48, 48, 48},
+                   {4, 63, 24, 24},
+                   {1, 24, 40, 63},
+                   {6, 63, 42, 8},
                    {11, 21, 63, 63},
                    {15, 63, 63, 63}}) {
     SCOPED_TRACE(c.index);

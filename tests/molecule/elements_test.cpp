@@ -181,12 +181,14 @@ TEST_F(ShippedTable, EveryEntryIsFilledAndDistinct) {
     EXPECT_TRUE(e.symbol.text[0] >= 'A' && e.symbol.text[0] <= 'Z');
     // Colour offsets select one of the palette's ramps.
     EXPECT_TRUE(e.farbe >= 16 && e.farbe <= 240 && e.farbe % 16 == 0) << e.farbe;
-    EXPECT_GT(e.groesse, 0.5);
-    EXPECT_LT(e.groesse, 4.0);
+    EXPECT_GT(e.groesse, 0.3);
+    EXPECT_LT(e.groesse, 2.0);
   }
 }
 
-TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndRadii) {
+// Sizes: 0.25 + half the covalent radius, so that hydrogen, carbon and the
+// heavier atoms differ at every sample's opening distance.
+TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndSizes) {
   struct Expect {
     const char* mol_name;
     const char* dat_symbol;
@@ -194,10 +196,10 @@ TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndRadii) {
     double radius;
   };
   const Expect expected[] = {
-      {"H", "H ", 16, 1.20},  {"C", "C ", 32, 1.70},  {"N", "N ", 48, 1.55},
-      {"O", "O ", 64, 1.52},  {"CL", "Cl", 80, 1.75}, {"F", "F ", 80, 1.47},
-      {"BR", "Br", 96, 1.85}, {"I", "I ", 128, 1.98}, {"S", "S ", 176, 1.80},
-      {"P", "P ", 160, 1.80},
+      {"H", "H ", 16, 0.41},  {"C", "C ", 32, 0.63},  {"N", "N ", 48, 0.60},
+      {"O", "O ", 64, 0.58},  {"CL", "Cl", 80, 0.76}, {"F", "F ", 80, 0.53},
+      {"BR", "Br", 96, 0.85}, {"I", "I ", 128, 0.94}, {"S", "S ", 176, 0.78},
+      {"P", "P ", 160, 0.79},
   };
   for (const Expect& x : expected) {
     SCOPED_TRACE(x.mol_name);

@@ -1,8 +1,12 @@
-// The real molecules shipped in data/molecules (Open Babel's Alchemy output).
+// The sample molecules the build makes in the home directory with the
+// converter, read by the viewer's own readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,12 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> sample_files() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(KALOSKOP_SOURCE_DIR "/data/molecules"))
-    if (entry.path().extension() == ".alc") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
+std::vector<std::string> home_files(const std::string& ext) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(KALOSKOP_HOME_DIR))
+    if (entry.path().extension() == ext) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string contents(const fs::path& path) {
@@ -40,18 +44,38 @@ void header_counts(const std::string& text, int& atoms, int& bonds) {
 
 class Samples : public moltest::ReaderTest {
  protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    dir.write("KALOSKOP.TAB", contents(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB"));
+    molecule::read_perisys();
+  }
   void TearDown() override {
     molecule::free_perisys();
     ReaderTest::TearDown();
   }
+  // The table entry an atom name selects for the file type, as the viewer
+  // looks it up; 0 when none does.
+  static int entry_of(std::string name, bool dat) {
+    if (dat) {
+      if (name.size() == 1) name += ' ';
+    } else {
+      for (char& ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    }
+    for (int j = 1; j <= molecule::maxele; ++j) {
+      const molecule::telement& e = molecule::element[j];
+      if ((e.farbe & 0xFF) != 255 && (dat ? e.symbol.str() : e.bezeich.str()) == name) return j;
+    }
+    return 0;
+  }
 };
 
-TEST_F(Samples, EveryFileIsReadWithItsHeaderCounts) {
-  const auto files = sample_files();
-  ASSERT_GE(files.size(), 15u);
-  for (const fs::path& path : files) {
-    SCOPED_TRACE(path.filename().string());
-    const std::string text = contents(path);
+TEST_F(Samples, EveryMolFileIsReadWithItsHeaderCounts) {
+  const auto files = home_files(".MOL");
+  ASSERT_GE(files.size(), 17u);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string text = contents(fs::path(KALOSKOP_HOME_DIR) / name);
     int atoms = -1, bonds = -1;
     header_counts(text, atoms, bonds);
     ASSERT_GT(atoms, 0);
@@ -63,31 +87,76 @@ TEST_F(Samples, EveryFileIsReadWithItsHeaderCounts) {
       ASSERT_NE(number_of(molecule::bind[k].p1), 0) << "bond " << k;
       ASSERT_NE(number_of(molecule::bind[k].p2), 0) << "bond " << k;
     }
-    EXPECT_FALSE(atom(1).element.empty());
   }
 }
 
-TEST_F(Samples, EveryAtomTypeHasItsOwnTableEntry) {
-  std::ifstream in(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB", std::ios::binary);
-  std::ostringstream table;
-  table << in.rdbuf();
-  dir.write("KALOSKOP.TAB", table.str());
-  molecule::read_perisys();
-
-  std::set<std::string> types;
-  for (const fs::path& path : sample_files()) {
-    ASSERT_TRUE(read_mol(contents(path))) << path;
-    for (int i = 1; i <= molecule::atomzahl; ++i) types.insert(atom(i).element.str());
+// Every atom of every sample, in both formats, finds an entry of its own:
+// none falls to the unknown element's colour (112), and the metal complex
+// and the crystal keep their metals.
+TEST_F(Samples, EveryAtomHasItsOwnTableEntryInBothFormats) {
+  std::set<std::string> symbols;
+  for (const char* ext : {".MOL", ".DAT"}) {
+    const bool dat = std::string(ext) == ".DAT";
+    for (const std::string& name : home_files(ext)) {
+      SCOPED_TRACE(name);
+      const std::string text = contents(fs::path(KALOSKOP_HOME_DIR) / name);
+      ASSERT_TRUE(dat ? read_dat(text) : read_mol(text));
+      for (int i = 1; i <= molecule::atomzahl; ++i) {
+        const std::string element = atom(i).element.str();
+        const int j = entry_of(element, dat);
+        ASSERT_NE(j, 0) << "atom " << i << " \"" << element << "\"";
+        if (element != "Du" && element != "DU  ") {
+          EXPECT_NE(molecule::element[j].farbe, 112) << element;
+        }
+        if (dat) symbols.insert(element);
+      }
+    }
   }
-  EXPECT_GE(types.size(), 8u);
-  for (std::string type : types) {
-    SCOPED_TRACE("atom type \"" + type + "\"");
-    for (char& ch : type)
-      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-    int found = 0;
-    for (int j = 1; j <= molecule::maxele && found == 0; ++j)
-      if (molecule::element[j].bezeich == type) found = j;
-    EXPECT_NE(found, 0);
+  for (const char* s : {"Fe", "Na", "Cl", "S", "N", "O", "H", "C"})
+    EXPECT_TRUE(symbols.count(s)) << s << " in no sample";
+}
+
+// At the distance a sample opens with on the default 640x480 screen
+// (maxyh 239), hydrogen is drawn with a smaller sprite than carbon and
+// carbon with a smaller one than sulphur or a metal; and no atom of the
+// middle plane needs a sprite beyond the largest, which would make sizes
+// alike. The sprite follows the viewer's rule: |round(size * 500 /
+// (zk - dist))| + 1 with size 0.25 x the table's size.
+TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
+  for (const std::string& name : home_files(".MOL")) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(read_mol(contents(fs::path(KALOSKOP_HOME_DIR) / name)));
+    double mean[3] = {0, 0, 0};
+    for (int i = 1; i <= molecule::atomzahl; ++i) {
+      mean[0] += atom(i).xk, mean[1] += atom(i).yk, mean[2] += atom(i).zk;
+    }
+    double farest = 0;
+    for (int i = 1; i <= molecule::atomzahl; ++i)
+      for (int k = 0; k < 3; ++k) {
+        const double v[3] = {atom(i).xk, atom(i).yk, atom(i).zk};
+        farest = std::max(farest, std::fabs(v[k] - mean[k] / molecule::atomzahl));
+      }
+    const double dist = std::nearbyint(farest * 700.0 / 239);
+    std::map<std::string, int> sprite;  // by element, for atoms near the middle plane
+    for (int i = 1; i <= molecule::atomzahl; ++i) {
+      const double depth = atom(i).zk - mean[2] / molecule::atomzahl;
+      if (std::fabs(depth) > 0.1 * farest + 0.05) continue;
+      const int j = entry_of(atom(i).element.str(), false);
+      ASSERT_NE(j, 0);
+      const int s = int(std::fabs(std::nearbyint(0.25 * molecule::element[j].groesse * 500 /
+                                                  (depth - dist)))) + 1;
+      EXPECT_LT(s, 28) << atom(i).element.str() << ": the largest sprite at the opening";
+      const std::string symbol = molecule::element[j].symbol.str();
+      sprite[symbol] = std::max(sprite[symbol], s);
+    }
+    if (sprite.count("H ") && sprite.count("C ")) {
+      EXPECT_LT(sprite["H "], sprite["C "]);
+    }
+    for (const char* heavy : {"S ", "Fe"}) {
+      if (sprite.count(heavy) && sprite.count("C ")) {
+        EXPECT_LT(sprite["C "], sprite[heavy]) << heavy;
+      }
+    }
   }
 }
 

@@ -1,57 +1,139 @@
+// The converter: files in the formats chemists have, through Open Babel, to
+// the viewer's two formats, read back by the viewer's own readers; the
+// converter program's names, refusals and messages; and the first picture.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "state/optrec.h"
 #include "convert.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "pc/testing/test_host.h"
+#include "state/optrec.h"
+#include "tests/support/kaloskop_run.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+// ---- fixtures, one per input format ----
+
+// Two molecules: propiolamide (a triple, a double and an amide bond) and
+// cisplatin (a metal with four bonds), no hydrogens.
+const char* const two_molecules_sdf = R"(propiolamide
+  Kaloskop01012500003D
+
+  5  4  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.2000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.6500    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.2500    1.0500    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+    3.3500   -1.1500    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  3  0  0  0  0
+  2  3  1  0  0  0  0
+  3  4  2  0  0  0  0
+  3  5  1  0  0  0  0
+M  END
+$$$$
+cisplatin
+  Kaloskop01012500003D
+
+  5  4  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 Pt  0  0  0  0  0  0  0  0  0  0  0  0
+    2.3000    0.0000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    2.3000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0
+   -2.0500    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000   -2.0500    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0  0  0  0
+  1  3  1  0  0  0  0
+  1  4  1  0  0  0  0
+  1  5  1  0  0  0  0
+M  END
+$$$$
+)";
+
+// Benzene without hydrogens in a tilted plane, with aromatic bonds.
+std::string benzene_mol2() {
+  std::string s = "@<TRIPOS>MOLECULE\nbenzene\n 6 6 0 0 0\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n";
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * M_PI / 3, u = 1.39 * std::cos(a), v = 1.39 * std::sin(a);
+    // The ring's plane holds (1, 0, 1)/sqrt 2 and (0, 1, 0): tilted 45 degrees.
+    char line[128];
+    std::snprintf(line, sizeof line, "%7d C%d %10.4f %10.4f %10.4f C.ar 1 BEN 0.0\n", k + 1, k + 1,
+                  u / std::sqrt(2.0), v, u / std::sqrt(2.0));
+    s += line;
+  }
+  s += "@<TRIPOS>BOND\n";
+  for (int k = 0; k < 6; ++k)
+    s += std::to_string(k + 1) + " " + std::to_string(k + 1) + " " + std::to_string((k + 1) % 6 + 1) +
+         " ar\n";
+  return s;
 }
 
-const char* const samples[] = {
-    "6-octahedral", "C60-buckminsterfullerene", "L-tryptophan", "adenine", "benzene",
-    "caffeine", "cholesterol", "cytochrome-d1crj", "d-glucose", "dioxin", "formaldehyde",
-    "glycine", "naphthalene", "porphin", "testosterone"};
+const char* const formaldehyde_xyz = "4\nformaldehyde\nC 0 0 0\nO 1.21 0 0\nH -0.55 0.94 0\nH -0.55 -0.94 0\n";
 
-std::string sample_path(const std::string& name) {
-  return std::string(KALOSKOP_SOURCE_DIR) + "/data/molecules/" + name + ".alc";
+// Glycine's heavy atoms as ATOM records without CONECT.
+const char* const glycine_pdb =
+    "ATOM      1  N   GLY A   1      -1.195   0.464   0.000  1.00  0.00           N\n"
+    "ATOM      2  CA  GLY A   1       0.000  -0.366   0.000  1.00  0.00           C\n"
+    "ATOM      3  C   GLY A   1       1.252   0.487   0.000  1.00  0.00           C\n"
+    "ATOM      4  O   GLY A   1       1.220   1.712   0.000  1.00  0.00           O\n"
+    "ATOM      5  OXT GLY A   1       2.395  -0.204   0.000  1.00  0.00           O\n"
+    "END\n";
+
+const char* const rock_salt_cif = R"(data_NaCl
+_cell_length_a 5.6402
+_cell_length_b 5.6402
+_cell_length_c 5.6402
+_cell_angle_alpha 90
+_cell_angle_beta 90
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'F m -3 m'
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+Na1 Na 0.0 0.0 0.0
+Cl1 Cl 0.5 0.5 0.5
+)";
+
+// Ethyne as Open Babel writes Alchemy: types, kinds not padded.
+const char* const ethyne_alc =
+    "    4 ATOMS,     3 BONDS,     0 CHARGES\n"
+    "    1 C1      0.6000   0.0000   0.0000     0.0000\n"
+    "    2 C1     -0.6000   0.0000   0.0000     0.0000\n"
+    "    3 H       1.6600   0.0000   0.0000     0.0000\n"
+    "    4 H      -1.6600   0.0000   0.0000     0.0000\n"
+    "    1     1     2  TRIPLE\n"
+    "    2     1     3  SINGLE\n"
+    "    3     2     4  SINGLE\n";
+
+std::vector<molconv::Converted> convert(const pc::testing::TempDir& dir, const std::string& name,
+                                        const std::string& text,
+                                        const molconv::ReadOptions& options = {}) {
+  std::vector<molconv::Converted> out;
+  std::string error;
+  EXPECT_TRUE(molconv::read_file(dir.write(name, text), options, out, error)) << error;
+  for (molconv::Converted& c : out) molconv::orient(c.molecule, false);
+  return out;
 }
 
-// ---- atom types and bond kinds ----
-
-TEST(ElementSymbol, FromAlchemyTypesAndXyzFields) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"C2", "C"},   {"C3", "C"},   {"CAR", "C"},  {"C1", "C"},  {"NPL3", "N"}, {"N3+", "N"},
-      {"NAM", "N"},  {"NAR", "N"},  {"N2", "N"},   {"O2", "O"},  {"O3", "O"},   {"S3", "S"},
-      {"SO", "S"},   {"SO2", "S"},  {"P4", "P"},   {"H", "H"},   {"CL", "Cl"},  {"BR", "Br"},
-      {"I", "I"},    {"F", "F"},    {"Du", "Du"},  {"DU", "Du"}, {"LP", "Lp"},  {"FE", "Fe"},
-      {"CA", "Ca"},  {"NA", "Na"},  {"Cl", "Cl"},  {"c", "C"},   {"6", "C"},    {"17", "Cl"},
-      {"", ""},      {"999", ""},   {"0", ""},
-  };
-  for (auto [type, symbol] : cases) EXPECT_EQ(molconv::element_symbol(type), symbol) << type;
-}
-
-TEST(MolBondKind, PaddedToEightColumns) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"SINGLE", "SINGLE  "}, {"DOUBLE", "DOUBLE  "}, {"TRIPLE", "TRIPLE  "},
-      {"AROMATIC", "AROMATIC"}, {"AMIDE", "AMIDE   "}, {"", "SINGLE  "}, {"QUAD", "SINGLE  "},
-  };
-  for (auto [kind, padded] : cases) EXPECT_EQ(molconv::mol_bond_kind(kind), padded) << kind;
+bool mentions(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
 }
 
 // ---- through the program's own readers ----
@@ -59,8 +141,6 @@ TEST(MolBondKind, PaddedToEightColumns) {
 class RoundTrip : public ::testing::Test {
  protected:
   void SetUp() override { state::option.filetype = "*.mol"; }
-  // Writes `content` into the temporary directory and reads it with the
-  // viewer's reader of that type.
   bool read_back(const std::string& name, const std::string& content, bool dat) {
     dir.write(name, content);
     const std::string path = dir.dos() + "\\" + name;
@@ -71,232 +151,449 @@ class RoundTrip : public ::testing::Test {
       if (molecule::Patom[i] == p) return i;
     return 0;
   }
+  // Writes both formats and checks that each reads back as `m`: the names,
+  // the bonds and their kinds (*.mol) and one and the same placement,
+  // screen x = -xk, screen y = yk, depth = zk.
+  void expect_round_trip(const molconv::Molecule& m) {
+    std::string mol, dat, error;
+    ASSERT_TRUE(molconv::write_mol(m, mol, error)) << error;
+    ASSERT_TRUE(molconv::write_dat(m, dat, error)) << error;
+    for (bool as_dat : {false, true}) {
+      SCOPED_TRACE(as_dat ? "*.dat" : "*.mol");
+      ASSERT_TRUE(read_back(as_dat ? "X.DAT" : "X.MOL", as_dat ? dat : mol, as_dat))
+          << molecule::refusal;
+      ASSERT_EQ(molecule::atomzahl, m.atoms.size());
+      ASSERT_EQ(molecule::bindzahl, m.bonds.size());
+      for (size_t k = 0; k < m.atoms.size(); ++k) {
+        const molecule::tatom& a = *molecule::Patom[k + 1];
+        EXPECT_EQ(a.element.str(),
+                  as_dat ? m.atoms[k].symbol : (m.atoms[k].type + "    ").substr(0, 4));
+        EXPECT_NEAR(-a.xk, m.atoms[k].x, 0.0003);
+        EXPECT_NEAR(a.yk, m.atoms[k].y, 0.0003);
+        EXPECT_NEAR(a.zk, m.atoms[k].z, 0.0003);
+      }
+      for (size_t k = 0; k < m.bonds.size(); ++k) {
+        const molecule::tbind& b = molecule::bind[k + 1];
+        EXPECT_EQ(index_of(b.p1), m.bonds[k].a);
+        EXPECT_EQ(index_of(b.p2), m.bonds[k].b);
+        const std::string& kind = m.bonds[k].kind;
+        const int colour = as_dat ? 7
+                           : kind == "DOUBLE"   ? 4
+                           : kind == "TRIPLE"   ? 1
+                           : kind == "AROMATIC" ? 6
+                           : kind == "AMIDE"    ? 11
+                                                : 7;
+        EXPECT_EQ(b.mehrfach, colour) << kind;
+      }
+      molecule::delete_pointerlist();
+    }
+  }
   pc::testing::Booted pc;
   pc::testing::TempDir dir;
 };
 
-uint8_t colour_of(const std::string& kind) {
-  return kind == "DOUBLE" ? 4 : kind == "TRIPLE" ? 1 : kind == "AROMATIC" ? 6 : kind == "AMIDE" ? 11 : 7;
+std::multiset<std::string> kinds(const molconv::Molecule& m) {
+  std::multiset<std::string> k;
+  for (const molconv::Bond& b : m.bonds) k.insert(b.kind);
+  return k;
 }
 
-TEST_F(RoundTrip, EverySampleReadsBackTheSameInBothFormats) {
-  for (const char* sample : samples) {
-    SCOPED_TRACE(sample);
-    molconv::Molecule m;
-    std::string error, mol, dat;
-    m.name = sample;
-    ASSERT_TRUE(molconv::read_alchemy(slurp(sample_path(sample)), m, error)) << error;
-    ASSERT_TRUE(molconv::write_mol(m, mol, error)) << error;
-    ASSERT_TRUE(molconv::write_dat(m, dat, error)) << error;
+std::multiset<std::string> types(const molconv::Molecule& m) {
+  std::multiset<std::string> t;
+  for (const molconv::Atom& a : m.atoms) t.insert(a.type + "/" + a.symbol);
+  return t;
+}
 
-    ASSERT_TRUE(read_back("X.MOL", mol, false));
-    ASSERT_EQ(molecule::atomzahl, m.atoms.size());
-    ASSERT_EQ(molecule::bindzahl, m.bonds.size());
-    std::vector<double> mol_coords;
-    for (size_t k = 0; k < m.atoms.size(); ++k) {
-      const molecule::tatom& a = *molecule::Patom[k + 1];
-      // Columns 7-10 as written: the type and its padding.
-      EXPECT_EQ(a.element.str(), (m.atoms[k].type + "    ").substr(0, 4));
-      // The reader exchanges the file's first and third axes.
-      EXPECT_NEAR(a.zk, m.atoms[k].x, 1e-9);
-      EXPECT_NEAR(a.yk, m.atoms[k].y, 1e-9);
-      EXPECT_NEAR(a.xk, m.atoms[k].z, 1e-9);
-      mol_coords.insert(mol_coords.end(), {a.xk, a.yk, a.zk});
-    }
-    for (size_t k = 0; k < m.bonds.size(); ++k) {
-      const molecule::tbind& b = molecule::bind[k + 1];
-      EXPECT_EQ(index_of(b.p1), m.bonds[k].a);
-      EXPECT_EQ(index_of(b.p2), m.bonds[k].b);
-      EXPECT_EQ(b.mehrfach, colour_of(m.bonds[k].kind)) << m.bonds[k].kind;
-    }
-    molecule::delete_pointerlist();
-
-    ASSERT_TRUE(read_back("X.DAT", dat, true));
-    ASSERT_EQ(molecule::atomzahl, m.atoms.size());
-    ASSERT_EQ(molecule::bindzahl, m.bonds.size());
-    for (size_t k = 0; k < m.atoms.size(); ++k) {
-      const molecule::tatom& a = *molecule::Patom[k + 1];
-      EXPECT_EQ(a.element.str(), molconv::element_symbol(m.atoms[k].type));
-      // Same orientation as the *.mol file, to the 1/2000 of the format.
-      EXPECT_NEAR(a.xk, mol_coords[3 * k], 0.00025);
-      EXPECT_NEAR(a.yk, mol_coords[3 * k + 1], 0.00025);
-      EXPECT_NEAR(a.zk, mol_coords[3 * k + 2], 0.00025);
-    }
-    for (size_t k = 0; k < m.bonds.size(); ++k) {
-      const molecule::tbind& b = molecule::bind[k + 1];
-      EXPECT_EQ(index_of(b.p1), m.bonds[k].a);
-      EXPECT_EQ(index_of(b.p2), m.bonds[k].b);
-      EXPECT_EQ(b.mehrfach, 7);
-    }
-    molecule::delete_pointerlist();
+TEST_F(RoundTrip, SdfOfTwoMoleculesKeepsMetalAndBondKinds) {
+  const auto read = convert(dir, "two.sdf", two_molecules_sdf);
+  ASSERT_EQ(read.size(), 2u) << "one per molecule";
+  EXPECT_EQ(read[0].title, "propiolamide");
+  EXPECT_EQ(read[1].title, "cisplatin");
+  EXPECT_EQ(kinds(read[0].molecule),
+            (std::multiset<std::string>{"TRIPLE", "SINGLE", "DOUBLE", "AMIDE"}));
+  EXPECT_EQ(types(read[1].molecule),
+            (std::multiset<std::string>{"PT/Pt", "CL/Cl", "CL/Cl", "N3/N", "N3/N"}));
+  EXPECT_TRUE(mentions(read[1].warnings, "no hydrogens"));
+  EXPECT_FALSE(mentions(read[1].warnings, "perceived")) << "the file lists its bonds";
+  for (const auto& c : read) {
+    SCOPED_TRACE(c.title);
+    expect_round_trip(c.molecule);
   }
 }
 
-TEST_F(RoundTrip, AtomsWithoutBondsKeepTheirElementInDat) {
+TEST_F(RoundTrip, Mol2AromaticRingOpensFaceOn) {
+  const auto read = convert(dir, "benzene.mol2", benzene_mol2());
+  ASSERT_EQ(read.size(), 1u);
+  const molconv::Molecule& m = read[0].molecule;
+  EXPECT_EQ(kinds(m), (std::multiset<std::string>{"AROMATIC", "AROMATIC", "AROMATIC", "AROMATIC",
+                                                   "AROMATIC", "AROMATIC"}));
+  // Turned into the screen's plane, centred: every depth 0, the ring's
+  // radius kept.
+  for (const molconv::Atom& a : m.atoms) {
+    EXPECT_NEAR(a.z, 0, 1e-6);
+    EXPECT_NEAR(std::hypot(a.x, a.y), 1.39, 1e-3);
+  }
+  expect_round_trip(m);
+}
+
+TEST_F(RoundTrip, XyzAndPdbWithoutBondsGetThemPerceived) {
+  struct Case {
+    const char* file;
+    const char* text;
+    size_t atoms;
+    std::multiset<std::string> kinds;
+  };
+  const Case cases[] = {
+      {"formaldehyde.xyz", formaldehyde_xyz, 4, {"DOUBLE", "SINGLE", "SINGLE"}},
+      {"glycine.pdb", glycine_pdb, 5, {"SINGLE", "SINGLE", "DOUBLE", "SINGLE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto read = convert(dir, c.file, c.text);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].molecule.atoms.size(), c.atoms);
+    EXPECT_EQ(kinds(read[0].molecule), c.kinds);
+    EXPECT_TRUE(mentions(read[0].warnings, "bonds perceived from distances"));
+    expect_round_trip(read[0].molecule);
+  }
+}
+
+TEST_F(RoundTrip, CrystalGivesOneUnitCellWithBonds) {
+  const auto read = convert(dir, "salt.cif", rock_salt_cif);
+  ASSERT_EQ(read.size(), 1u);
+  const molconv::Molecule& m = read[0].molecule;
+  // The 3 x 3 x 3 points of the cube's corners, edges, faces and centre,
+  // each joined to its neighbours 2.82 apart.
+  ASSERT_EQ(m.atoms.size(), 27u);
+  EXPECT_EQ(m.bonds.size(), 54u);
+  std::map<std::string, int> count;
+  for (const molconv::Atom& a : m.atoms) ++count[a.symbol];
+  EXPECT_EQ(count["Na"] + count["Cl"], 27);
+  EXPECT_TRUE(count["Na"] == 13 || count["Na"] == 14) << count["Na"];
+  for (const molconv::Bond& b : m.bonds) {
+    const molconv::Atom &p = m.atoms[b.a - 1], &q = m.atoms[b.b - 1];
+    EXPECT_NE(p.symbol, q.symbol);
+    EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), 2.8201, 1e-3);
+  }
+  EXPECT_TRUE(mentions(read[0].warnings, "unit cell"));
+  expect_round_trip(m);
+}
+
+TEST_F(RoundTrip, SmilesGetsCoordinatesAndHydrogens) {
+  std::vector<molconv::Converted> read;
+  std::string error;
+  ASSERT_TRUE(molconv::read_smiles("c1ccccc1", {}, read, error)) << error;
+  ASSERT_EQ(read.size(), 1u);
+  molconv::Molecule& m = read[0].molecule;
+  molconv::orient(m, false);
+  ASSERT_EQ(m.atoms.size(), 12u);
+  EXPECT_EQ(m.bonds.size(), 12u);
+  EXPECT_TRUE(mentions(read[0].warnings, "3-D coordinates generated"));
+  EXPECT_TRUE(mentions(read[0].warnings, "6 hydrogens added"));
+  for (const molconv::Bond& b : m.bonds) {
+    const molconv::Atom &p = m.atoms[b.a - 1], &q = m.atoms[b.b - 1];
+    const double length = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+    const double expected = p.symbol == "C" && q.symbol == "C" ? 1.39 : 1.09;
+    EXPECT_NEAR(length, expected, 0.05);
+  }
+  for (const molconv::Atom& a : m.atoms) {
+    EXPECT_NEAR(a.z, 0, 0.05) << "flat, face-on";
+  }
+  expect_round_trip(m);
+}
+
+TEST_F(RoundTrip, AlchemyInputKeepsItsTypesAndKinds) {
+  const auto read = convert(dir, "ethyne.alc", ethyne_alc);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(types(read[0].molecule),
+            (std::multiset<std::string>{"C1/C", "C1/C", "H/H", "H/H"}));
+  EXPECT_EQ(kinds(read[0].molecule), (std::multiset<std::string>{"TRIPLE", "SINGLE", "SINGLE"}));
+  expect_round_trip(read[0].molecule);
+}
+
+TEST(Orient, KeepAxesOnlyCentresAndTurningIsProper) {
   molconv::Molecule m;
-  std::string error, mol, dat;
-  ASSERT_TRUE(molconv::read_xyz("3\r\nwater\r\nO 0 0 0\r\nH 0.757 0.586 0\r\ncl -0.757 0.586 0.25\r\n",
-                                m, error))
-      << error;
-  ASSERT_TRUE(molconv::write_mol(m, mol, error));
-  ASSERT_TRUE(molconv::write_dat(m, dat, error));
-  ASSERT_TRUE(read_back("W.MOL", mol, false));
-  EXPECT_EQ(molecule::atomzahl, 3);
-  EXPECT_EQ(molecule::bindzahl, 0);
-  // The symbol as written; the lookup upper-cases *.mol names.
-  EXPECT_EQ(molecule::Patom[3]->element.str(), "Cl  ");
-  EXPECT_NEAR(molecule::Patom[3]->xk, 0.25, 1e-12);
-  molecule::delete_pointerlist();
-  ASSERT_TRUE(read_back("W.DAT", dat, true));
-  ASSERT_EQ(molecule::atomzahl, 3);
-  const char* const symbols[] = {"O", "H", "Cl"};
-  // One bond from each lone atom to itself: a point under its own ball.
-  ASSERT_EQ(molecule::bindzahl, 3);
-  for (int k = 1; k <= 3; ++k) {
-    EXPECT_EQ(molecule::Patom[k]->element.str(), symbols[k - 1]);
-    EXPECT_EQ(molecule::bind[k].p1, molecule::Patom[k]);
-    EXPECT_EQ(molecule::bind[k].p2, molecule::Patom[k]);
+  // A chiral arrangement: three arms of different lengths along x, y, z.
+  m.atoms = {{"C", "C", 1, 1, 1}, {"C", "C", 5, 1, 1}, {"N", "N", 1, 3, 1}, {"O", "O", 1, 1, 2}};
+  molconv::Molecule kept = m;
+  molconv::orient(kept, true);
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    EXPECT_NEAR(kept.atoms[k].x, m.atoms[k].x - 2, 1e-12);
+    EXPECT_NEAR(kept.atoms[k].y, m.atoms[k].y - 1.5, 1e-12);
+    EXPECT_NEAR(kept.atoms[k].z, m.atoms[k].z - 1.25, 1e-12);
   }
-  EXPECT_NEAR(molecule::Patom[3]->xk, 0.25, 1e-12);
-  EXPECT_NEAR(molecule::Patom[2]->zk, 0.757, 0.00025);
-  molecule::delete_pointerlist();
+  molconv::Molecule turned = m;
+  molconv::orient(turned, false);
+  // Distances kept, and the triple product of the three arms keeps its sign
+  // (no mirror image).
+  const auto arm = [](const molconv::Molecule& mm, int k) {
+    return std::array<double, 3>{mm.atoms[k].x - mm.atoms[0].x, mm.atoms[k].y - mm.atoms[0].y,
+                                 mm.atoms[k].z - mm.atoms[0].z};
+  };
+  const auto triple = [&](const molconv::Molecule& mm) {
+    const auto a = arm(mm, 1), b = arm(mm, 2), c = arm(mm, 3);
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+  };
+  EXPECT_NEAR(triple(turned), triple(kept), 1e-9);
+  // The largest spread across, the smallest in depth.
+  double spread[3] = {0, 0, 0};
+  for (const molconv::Atom& a : turned.atoms) spread[0] += a.x * a.x, spread[1] += a.y * a.y, spread[2] += a.z * a.z;
+  EXPECT_GT(spread[0], spread[1]);
+  EXPECT_GT(spread[1], spread[2]);
+}
+
+// ---- names ----
+
+TEST(Names, UpperCaseEightThreeAndUnique) {
+  const std::pair<const char*, const char*> bases[] = {
+      {"caffeine", "CAFFEINE"},  {"d-glucose", "DGLUCOSE"}, {"C60-buckminsterfullerene", "C60BUCKM"},
+      {"1crn", "1CRN"},          {"my_mol", "MY_MOL"},       {"----", ""},
+      {"Z\xc3\xa4hne", "ZHNE"},
+  };
+  for (auto [text, base] : bases) EXPECT_EQ(molconv::base_name(text), base) << text;
+  std::set<std::string> used = {"CAFFEINE", "CAFFEIN2", "X"};
+  const auto taken = [&](const std::string& n) { return used.count(n) != 0; };
+  EXPECT_EQ(molconv::unique_name("CAFFEINE", taken), "CAFFEIN3");
+  EXPECT_EQ(molconv::unique_name("X", taken), "X2");
+  EXPECT_EQ(molconv::unique_name("NEW", taken), "NEW");
 }
 
 // ---- what the formats cannot hold ----
 
-std::string alchemy(int atoms, int bonds, double coordinate = 1.0, int bond_to = 2) {
-  std::string s;
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%5d ATOMS, %5d BONDS,     0 CHARGES\n", atoms, bonds);
-  s += buf;
-  for (int k = 1; k <= atoms; ++k) {
-    std::snprintf(buf, sizeof buf, "%5d C3   %9.4f %9.4f %9.4f     0.0000\n", k,
-                  k == 1 ? coordinate : 0.001 * k, 0.0, 0.0);
-    s += buf;
-  }
-  for (int k = 1; k <= bonds; ++k) {
-    std::snprintf(buf, sizeof buf, "%5d %5d %5d  SINGLE\n", k, 1, k == 1 ? bond_to : 1 + k % atoms);
-    s += buf;
-  }
-  return s;
-}
-
-struct RejectCase {
-  const char* name;
-  std::string text;
-  bool reads, mol_ok, dat_ok;
-};
-
-TEST(Rejection, MoleculesTheFormatsCannotHold) {
-  const RejectCase cases[] = {
-      {"1000 atoms fit, atom 1000 only in *.dat", alchemy(1000, 999), true, false, true},
-      {"1001 atoms", alchemy(1001, 3), false, false, false},
-      {"1001 bonds", alchemy(20, 1001), false, false, false},
-      {"atom 1000 in a bond", alchemy(1000, 1, 1.0, 1000), true, false, true},
-      {"atom 999 in a bond", alchemy(999, 1, 1.0, 999), true, true, true},
-      {"coordinate too wide for both", alchemy(3, 2, 123456789.0), true, false, false},
-      {"coordinate filling the *.mol columns", alchemy(3, 2, -9999999.0), true, true, false},
-      {"coordinate beyond the *.dat integers", alchemy(3, 2, 2.0e6), true, true, false},
-      {"large coordinate both hold", alchemy(3, 2, 1.0e6), true, true, true},
-      {"no header", "hello\n", false, false, false},
-      {"header without bonds word", "3 ATOMS 2\n", false, false, false},
-      {"file ends early", "    3 ATOMS,     1 BONDS\n    1 C   0 0 0\n", false, false, false},
-      {"bond to a missing atom", "    1 ATOMS,     1 BONDS\n    1 C 0 0 0\n    1 1 2 SINGLE\n",
-       false, false, false},
-      {"atom out of order", "    2 ATOMS,     0 BONDS\n    2 C 0 0 0\n    1 C 0 0 0\n", false,
-       false, false},
-      {"not a number", "    1 ATOMS,     0 BONDS\n    1 C 0 x 0\n", false, false, false},
-      {"infinite", "    1 ATOMS,     0 BONDS\n    1 C 0 1e999 0\n", false, false, false},
-      {"empty molecule", "    0 ATOMS,     0 BONDS\n", true, true, true},
-  };
-  for (const RejectCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    molconv::Molecule m;
-    std::string error, out;
-    ASSERT_EQ(molconv::read_alchemy(c.text, m, error), c.reads) << error;
-    if (!c.reads) {
-      EXPECT_FALSE(error.empty());
-      continue;
-    }
-    error.clear();
-    EXPECT_EQ(molconv::write_mol(m, out, error), c.mol_ok) << error;
-    EXPECT_EQ(error.empty(), c.mol_ok);
-    error.clear();
-    EXPECT_EQ(molconv::write_dat(m, out, error), c.dat_ok) << error;
-    EXPECT_EQ(error.empty(), c.dat_ok);
-  }
-}
-
-TEST(Rejection, LoneAtomsCountAsBondEntriesInDat) {
-  std::string xyz = "1000\n\n";
-  for (int k = 0; k < 1000; ++k) xyz += "C " + std::to_string(k) + " 0 0\n";
+TEST(Writers, RefuseWhatTheFormatsCannotHold) {
   molconv::Molecule m;
-  std::string error, out;
-  ASSERT_TRUE(molconv::read_xyz(xyz, m, error));
-  EXPECT_TRUE(m.bonds.empty()) << "no bonds are guessed";
-  EXPECT_TRUE(molconv::write_dat(m, out, error)) << "1000 lone atoms are 1000 entries";
-  // 1000 bonds among the first 50 atoms leave 950 lone atoms: 1950 entries.
-  for (int i = 1; i <= 50 && m.bonds.size() < 1000; ++i)
-    for (int j = i + 1; j <= 50 && m.bonds.size() < 1000; ++j) m.bonds.push_back({i, j, "SINGLE"});
-  error.clear();
+  for (int k = 0; k < 1000; ++k) m.atoms.push_back({"C3", "C", 0.001 * k, 0, 0});
+  std::string out, error;
+  m.bonds = {{1, 1000, "SINGLE"}};
+  EXPECT_FALSE(molconv::write_mol(m, out, error)) << "atom 1000 in a *.mol bond line";
+  EXPECT_NE(error.find("999"), std::string::npos) << error;
+  EXPECT_TRUE(molconv::write_dat(m, out, error));
+  m.atoms.push_back({"C3", "C", 0, 0, 0});
   EXPECT_FALSE(molconv::write_dat(m, out, error));
-  EXPECT_NE(error.find("without a bond"), std::string::npos) << error;
-  EXPECT_TRUE(molconv::write_mol(m, out, error)) << "*.mol needs no entry for lone atoms";
+  EXPECT_FALSE(molconv::write_mol(m, out, error));
+  molconv::Molecule wide;
+  wide.atoms = {{"C3", "C", 123456789.0, 0, 0}};
+  EXPECT_FALSE(molconv::write_mol(wide, out, error));
+  EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+  EXPECT_FALSE(molconv::write_dat(wide, out, error));
 }
 
 // ---- the program ----
 
 struct ToolRun {
   int status;
-  std::string err;
+  std::string out, err;
 };
 
-ToolRun molconv_run(const std::string& args, const std::string& dir) {
-  const std::string err = dir + "/stderr.txt";
+ToolRun molconv_run(const std::string& args, const pc::testing::TempDir& dir) {
   const std::string cmd = std::string(KALOSKOP_BUILD_DIR) + "/tools/molconv/molconv " + args +
-                          " 2>" + err;
+                          " >" + dir.path + "/out.txt 2>" + dir.path + "/err.txt";
   const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, dir.read("out.txt"), dir.read("err.txt")};
 }
 
-TEST(Program, WritesTheFileOrNothing) {
-  pc::testing::TempDir dir;
-  const std::string good = dir.write("good.alc", alchemy(4, 3));
-  const std::string wide = dir.write("wide.alc", alchemy(4, 3, 123456789.0));
-  const std::string xyz = dir.write("w.xyz", "2\n\nO 0 0 0\nH 1 0 0\n");
-
-  ToolRun r = molconv_run("--to mol " + good + " " + dir.path + "/GOOD.MOL", dir.path);
-  EXPECT_EQ(r.status, 0) << r.err;
-  molconv::Molecule m;
-  std::string error, expected;
-  ASSERT_TRUE(molconv::read_alchemy(alchemy(4, 3), m, error));
-  ASSERT_TRUE(molconv::write_mol(m, expected, error));
-  EXPECT_EQ(dir.read("GOOD.MOL"), expected);
-
-  r = molconv_run("--to mol " + wide + " " + dir.path + "/WIDE.MOL", dir.path);
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("does not fit"), std::string::npos) << r.err;
-  r = molconv_run("--to dat " + xyz + " " + dir.path + "/W.DAT", dir.path);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(dir.read("W.DAT").find("b(2,\"H\",0,0,2))."), std::string::npos);
-  r = molconv_run("--to pdb " + good + " " + dir.path + "/X", dir.path);
-  EXPECT_NE(r.status, 0);
-  r = molconv_run("--to dat " + dir.path + "/missing.alc " + dir.path + "/M.DAT", dir.path);
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("missing.alc"), std::string::npos);
-
-  // A rejected conversion leaves no file, not even a temporary one, and
-  // an existing output stays as it was.
-  dir.write("KEEP.MOL", "old");
-  r = molconv_run("--to mol " + wide + " " + dir.path + "/KEEP.MOL", dir.path);
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(dir.read("KEEP.MOL"), "old");
-  for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
-    const std::string name = e.path().filename().string();
-    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-    EXPECT_NE(name, "WIDE.MOL");
-    EXPECT_NE(name, "M.DAT");
+// A zigzag chain of `carbons` CH2 groups: 3 x carbons atoms.
+std::string chain_xyz(int carbons) {
+  std::string s = std::to_string(3 * carbons) + "\nchain\n";
+  char line[128];
+  for (int k = 0; k < carbons; ++k) {
+    const double x = 1.27 * k, y = k % 2 ? 0.44 : 0, out = k % 2 ? 0.63 : -0.63;
+    std::snprintf(line, sizeof line, "C %.3f %.3f 0\nH %.3f %.3f 0.89\nH %.3f %.3f -0.89\n", x, y, x,
+                  y + out, x, y + out);
+    s += line;
   }
+  return s;
+}
+
+TEST(Program, OneLinePerOutputInTheFolderWithNamesFromTitles) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string sdf = dir.write("two.sdf", two_molecules_sdf);
+  ToolRun r = molconv_run(sdf + " --into " + into, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "PROPIOLA.MOL  5 atoms, 4 bonds\nPROPIOLA.DAT  5 atoms, 4 bonds\n"
+            "CISPLATI.MOL  5 atoms, 4 bonds\nCISPLATI.DAT  5 atoms, 4 bonds\n");
+  EXPECT_NE(r.err.find("no hydrogens"), std::string::npos) << r.err;
+  for (const char* f : {"PROPIOLA.MOL", "PROPIOLA.DAT", "CISPLATI.MOL", "CISPLATI.DAT"})
+    EXPECT_NE(dir.read(std::string("home/") + f), "") << f;
+
+  // Again: the files there are not overwritten, the new ones get numbers.
+  dir.write("home/PROPIOLA.MOL", "mine");
+  r = molconv_run(sdf + " --into " + into + " --to mol", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "PROPIOL2.MOL  5 atoms, 4 bonds\nCISPLAT2.MOL  5 atoms, 4 bonds\n");
+  EXPECT_NE(r.err.find("PROPIOLA is taken"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("home/PROPIOLA.MOL"), "mine");
+  // --force overwrites them; two outputs of one run still differ.
+  r = molconv_run(sdf + " " + sdf + " --into " + into + " --to dat --force", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "PROPIOLA.DAT  5 atoms, 4 bonds\nCISPLATI.DAT  5 atoms, 4 bonds\n"
+            "PROPIOL2.DAT  5 atoms, 4 bonds\nCISPLAT2.DAT  5 atoms, 4 bonds\n");
+  EXPECT_EQ(dir.read("home/PROPIOLA.MOL"), "mine") << "only the format asked for";
+}
+
+TEST(Program, TooLargeIsRefusedWithTheNumbersAndNoHydrogensHelps) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string xyz = dir.write("chain.xyz", chain_xyz(400));
+  ToolRun r = molconv_run(xyz + " --into " + into, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("1200 atoms and 1199 bonds: 200 atoms and 199 bonds over"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("400 atoms and 399 bonds: try --no-hydrogens"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(into));
+
+  r = molconv_run(xyz + " --into " + into + " --no-hydrogens", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "CHAIN.MOL  400 atoms, 399 bonds\nCHAIN.DAT  400 atoms, 399 bonds\n");
+  EXPECT_NE(r.err.find("800 hydrogens dropped"), std::string::npos) << r.err;
+}
+
+TEST(Program, ClearMessagesForWhatItCannotRead) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  struct Case {
+    std::string args, message;
+    int status;
+  };
+  const Case cases[] = {
+      {dir.path + "/missing.pdb --into " + into, "missing.pdb: no such file", 1},
+      {dir.write("notes.qqq", "x") + " --into " + into, "-i FORMAT", 1},
+      {dir.write("a.xyz", "2\n\nC 0 0 0\n") + " -i nosuch --into " + into, "no format \"nosuch\"", 1},
+      {dir.write("b.sdf", "garbage\n") + " --into " + into, "no molecule read", 1},
+      {dir.write("c.xyz", "1\n\nC 0 0 0\n") + " --to pdb", "--to takes mol, dat or both", 2},
+      {dir.path + "/c.xyz --into " + dir.path + "/nowhere", "no folder", 2},
+      {"--frobnicate", "unknown option", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = molconv_run(c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(into));
+}
+
+TEST(Program, HelpSaysItAll) {
+  pc::testing::TempDir dir;
+  const ToolRun r = molconv_run("--help", dir);
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"--into", "--to mol|dat|both", "-i FORMAT", "--keep-axes", "--no-hydrogens",
+                           "--force", "--name", "--smiles", "--formats", "1000 atoms", "8.3",
+                           "unit cell", "SMILES", "AROMATIC", "AMIDE"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+// ---- the first picture, in the real program ----
+
+// The bounding box of what differs from the background.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box drawing(const testsupport::Image& im) {
+  Box b;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) {
+      const uint8_t* p = im.at(x, y);
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+// Where the pixels of one colour family lie: their mean and count.
+struct Spot {
+  double x = 0, y = 0;
+  int pixels = 0;
+};
+template <class Pick>
+Spot spot(const testsupport::Image& im, Pick pick) {
+  Spot s;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x)
+      if (pick(im.at(x, y))) s.x += x, s.y += y, ++s.pixels;
+  if (s.pixels > 0) s.x /= s.pixels, s.y /= s.pixels;
+  return s;
+}
+bool greenish(const uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }
+bool reddish(const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; }
+bool bluish(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 30; }
+
+TEST(FirstPicture, FlatMoleculeFaceOnAndFileAxesAsOtherViewersShowThem) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("out");
+  // A tilted benzene ring; and, kept in the file's axes, carbon with
+  // chlorine to its right, oxygen above it and nitrogen in front of it
+  // (AAFRONT) or behind it (AABACK).
+  const std::string ring = dir.write("aaflat.mol2", benzene_mol2());
+  const auto arms = [&](const char* name, double nz) {
+    return dir.write(name, "4\narms\nC 0 0 0\nCl 3 0 0\nO 0 2 0\nN 0 0 " + std::to_string(nz) + "\n");
+  };
+  const ToolRun r = molconv_run(ring + " --into " + into, dir);
+  const ToolRun k = molconv_run(arms("aafront.xyz", 1.3) + " " + arms("aaback.xyz", -1.3) +
+                                    " --keep-axes --into " + into,
+                                dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(k.status, 0) << k.err;
+
+  testsupport::RunOptions o;
+  for (const char* f : {"AAFLAT", "AAFRONT", "AABACK"})
+    for (const char* ext : {".MOL", ".DAT"})
+      o.files[std::string(f) + ext] = dir.read(std::string("out/") + f + ext);
+  // The lists start with AABACK, AAFLAT, AAFRONT; *.dat first, f for *.mol.
+  std::string s = "wait 1500\n";
+  for (const char* type : {"dat", "mol"}) {
+    for (int i = 0; i < 3; ++i) {
+      s += "key home\n";
+      for (int d = 0; d < i; ++d) s += "key down\n";
+      s += "key enter\nwait 200\nshot " + std::string(type) + std::to_string(i) + "\nkey esc\nwait 200\n";
+    }
+    s += "key f\nwait 200\n";
+  }
+  o.script = s + "key ctrl-q\nwait 500\n";
+  const testsupport::RunResult run = testsupport::run_kaloskop(o);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  std::map<std::string, Box> boxes;
+  for (const char* type : {"dat", "mol"}) {
+    SCOPED_TRACE(type);
+    testsupport::Image back, flat, front;
+    ASSERT_TRUE(testsupport::shot_png(run, std::string(type) + "0", back));
+    ASSERT_TRUE(testsupport::shot_png(run, std::string(type) + "1", flat));
+    ASSERT_TRUE(testsupport::shot_png(run, std::string(type) + "2", front));
+
+    // Face-on: about as tall as wide, and large, not a line of balls.
+    const Box b = drawing(flat);
+    const double width = b.right - b.left + 1, height = b.bottom - b.top + 1;
+    EXPECT_GT(height, 150) << width << " x " << height;
+    EXPECT_NEAR(height / width, 1.0, 0.2) << width << " x " << height;
+    boxes[type] = b;
+
+    // x to the right, y up; z towards the viewer: nitrogen in front is
+    // drawn larger and over the carbon, behind it mostly hidden by it. (The
+    // perspective moves it a little off the carbon.)
+    const Spot cl = spot(front, greenish), oxygen = spot(front, reddish),
+               n_front = spot(front, bluish), n_back = spot(back, bluish);
+    ASSERT_GT(cl.pixels, 50);
+    ASSERT_GT(oxygen.pixels, 50);
+    ASSERT_GT(n_front.pixels, 50);
+    EXPECT_GT(cl.x, n_front.x + 100) << "chlorine to the right";
+    EXPECT_NEAR(cl.y, n_front.y, 15);
+    EXPECT_LT(oxygen.y, n_front.y - 60) << "oxygen above";
+    EXPECT_NEAR(oxygen.x, n_front.x, 20);
+    EXPECT_GT(n_front.pixels, 2 * n_back.pixels) << "nitrogen in front, then behind";
+  }
+  // Both formats give the same picture.
+  EXPECT_NEAR(boxes["dat"].left, boxes["mol"].left, 2);
+  EXPECT_NEAR(boxes["dat"].top, boxes["mol"].top, 2);
+  EXPECT_NEAR(boxes["dat"].right, boxes["mol"].right, 2);
+  EXPECT_NEAR(boxes["dat"].bottom, boxes["mol"].bottom, 2);
 }
 
 }  // namespace

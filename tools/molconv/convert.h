@@ -1,5 +1,5 @@
-// The molecule converter: reads molecule files as users have them (Open
-// Babel's Alchemy output, XYZ) and writes the viewer's two formats.
+// The molecule converter: reads the files chemists have through Open Babel's
+// library and writes the viewer's two formats, "*.mol" and "*.dat".
 #pragma once
 
 #include <string>
@@ -8,18 +8,22 @@
 
 namespace molconv {
 
+// Coordinates in angstroms, in the frame the picture opens with: x to the
+// right, y up, z towards the viewer. The writers turn this frame into the
+// readers' axes.
 struct Atom {
-  std::string type;  // Alchemy atom type (C2, NPL3, CL ...) or element symbol
+  std::string type;    // "*.mol" element columns: Alchemy type (C2, NPL3) or symbol (FE)
+  std::string symbol;  // "*.dat" element: the symbol as the periodic table writes it
   double x = 0, y = 0, z = 0;
 };
 
 struct Bond {
-  int a = 0, b = 0;   // atom numbers from 1
-  std::string kind;   // SINGLE, DOUBLE, TRIPLE, AROMATIC, AMIDE (upper case)
+  int a = 0, b = 0;  // atom numbers from 1
+  std::string kind;  // SINGLE, DOUBLE, TRIPLE, AROMATIC, AMIDE
 };
 
 struct Molecule {
-  std::string name;  // used for the chemical_name line of "*.dat"
+  std::string name;  // for the chemical_name line of "*.dat"
   std::vector<Atom> atoms;
   std::vector<Bond> bonds;
 };
@@ -30,27 +34,72 @@ constexpr int max_bonds = 1000;
 constexpr int max_mol_atom_number = 999;  // three columns in a bond line
 constexpr int max_dat_bond_lines = 2001;
 
-enum class Format { alchemy, xyz };
+// ---- reading (Open Babel) ----
 
-// Readers: false with a one-line `error` when the text is not that format.
-bool read_alchemy(std::string_view text, Molecule& m, std::string& error);
-// XYZ carries no bonds; the molecule gets none (bonds are never guessed
-// from distances).
-bool read_xyz(std::string_view text, Molecule& m, std::string& error);
-bool read_molecule(std::string_view text, Format format, Molecule& m, std::string& error);
-// The format by file name (.alc, .xyz), else by the first line.
-Format guess_format(std::string_view path, std::string_view text);
+struct ReadOptions {
+  std::string format;         // Open Babel's format id; empty: by the extension
+  bool no_hydrogens = false;  // drop every hydrogen atom
+};
 
-// Writers: the whole file (CR LF line ends), or false with `error` when the
-// molecule does not fit the format.
+// One molecule of a file, ready for the writers once oriented, with what was
+// guessed or lost on the way and, when it is too large, why.
+struct Converted {
+  Molecule molecule;
+  std::string title;                  // the file's own title of the molecule, may be empty
+  std::vector<std::string> warnings;  // bonds perceived, coordinates made, hydrogens ...
+  std::string refusal;                // non-empty: over the viewer's limits
+};
+
+// Reads every molecule of the file. False with `error` when the file cannot
+// be read at all (no such file, unknown format, nothing a molecule).
+bool read_file(const std::string& path, const ReadOptions& options,
+               std::vector<Converted>& molecules, std::string& error);
+
+// Reads one SMILES string (its molecule gets 3-D coordinates).
+bool read_smiles(const std::string& smiles, const ReadOptions& options,
+                 std::vector<Converted>& molecules, std::string& error);
+
+// The input format ids Open Babel offers, one "id -- description" each.
+std::vector<std::string> input_formats();
+
+// ---- first view ----
+
+// Moves the mean of the atom positions to the origin and, unless
+// `keep_axes`, turns the molecule about it so that its largest spread runs
+// along x, the next along y and the smallest along z (towards the viewer):
+// a flat molecule opens face-on. A proper rotation, so the hand of a chiral
+// molecule stays. Where two spreads are alike the file's own axes decide.
+void orient(Molecule& m, bool keep_axes);
+
+// ---- names ----
+
+// An upper-case 8.3 base name (at most 8 of A-Z, 0-9, _) made from `text`
+// (a file name or a molecule title); empty when no usable letter is left.
+std::string base_name(std::string_view text);
+
+// `base` made unique: if `taken(candidate)` says a name is in use, digits
+// replace its tail (CAFFEINE, CAFFEIN2, CAFFEIN3 ... CAFFE100).
+template <class Taken>
+std::string unique_name(const std::string& base, Taken taken) {
+  if (!taken(base)) return base;
+  for (int n = 2; n < 100000000; ++n) {
+    const std::string digits = std::to_string(n);
+    const std::string candidate =
+        base.substr(0, base.size() + digits.size() > 8 ? 8 - digits.size() : base.size()) +
+        digits;
+    if (!taken(candidate)) return candidate;
+  }
+  return {};
+}
+
+// ---- writing ----
+
+// The whole file (CR LF line ends), or false with `error` when the molecule
+// does not fit the format.
 bool write_mol(const Molecule& m, std::string& out, std::string& error);
 bool write_dat(const Molecule& m, std::string& out, std::string& error);
 
-// The element symbol of an Alchemy atom type or an XYZ element field, as
-// written in the periodic table ("C" for C2 and CAR, "N" for NPL3, "Cl" for
-// CL, "Fe" for FE, "Du" for the dummy atom).
-std::string element_symbol(std::string_view type);
-// The padded 8-column bond kind of "*.mol" for a kind as Alchemy writes it.
+// The padded 8-column bond kind of "*.mol".
 std::string mol_bond_kind(std::string_view kind);
 
 // Writes `content` to `path` through a temporary file renamed on success,

@@ -1,69 +1,201 @@
-// molconv: converts a molecule file (Alchemy as Open Babel writes it, or
-// XYZ) into the viewer's "*.mol" or "*.dat" format.
-//
-//   molconv --to mol|dat [--from alc|xyz] IN OUT
-//
-// Any other format goes through Open Babel first: obabel IN -oalc -O X.alc
-#include <cstdio>
+// molconv: turns the molecule files chemists have into the viewer's "*.mol"
+// and "*.dat" files, one pair per molecule, each turned to a good first view.
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "convert.h"
 
 namespace {
 
-constexpr std::uintmax_t max_input_bytes = 64u << 20;
+namespace fs = std::filesystem;
 
-int usage() {
-  std::cerr << "usage: molconv --to mol|dat [--from alc|xyz] IN OUT\n";
+const char* const help_text =
+    R"(usage: molconv FILE... [--into DIR] [--to mol|dat|both] [options]
+
+Reads every molecule of each FILE with Open Babel's library and writes it
+for Kaloskop: NAME.MOL and NAME.DAT (both by default) into DIR (default: the
+current folder). The format comes from the file name's extension (.pdb, .sdf,
+.mol, .mol2, .xyz, .cif, .smi, .alc, ... any that Open Babel reads).
+
+  --into DIR        write the files into DIR
+  --to mol|dat|both which of the viewer's formats to write (default both)
+  -i FORMAT         read every FILE as FORMAT (an Open Babel format id,
+                    e.g. pdb, sdf, mol2, xyz, cif, smi); --formats lists them
+  --smiles TEXT     convert the molecule a SMILES string describes
+  --name NAME       the name of the first output (further ones are numbered)
+  --keep-axes       keep the file's own axes: x to the right, y up, z towards
+                    the viewer; by default each molecule is turned to show its
+                    broadest face (largest spread across the screen, smallest
+                    towards the viewer, so a flat molecule opens face-on)
+  --no-hydrogens    drop every hydrogen atom (for molecules over the limits)
+  --force           overwrite files of the same name already in DIR
+  --formats         list the formats Open Babel reads
+  --help            this text
+
+What is kept: every element, metals included (an atom with no Alchemy type
+gets its element symbol), bond orders as the bond kinds SINGLE, DOUBLE,
+TRIPLE, AROMATIC and AMIDE. What is guessed, with a warning: bonds from
+distances where the file lists none (XYZ, CIF, PDB without CONECT); 3-D
+coordinates and hydrogens for 2-D or 0-D input (a drawing, SMILES); a crystal
+file gives one unit cell, atoms on its faces, edges and corners shown on both
+sides, with bonds.
+
+Names: upper-case 8.3 names made from the file name (from each molecule's
+title when a file holds several), unique in DIR: a name already there gets a
+number (CAFFEIN2) instead of being overwritten, unless --force.
+
+Limits: the viewer shows at most 1000 atoms and 1000 bonds; a larger molecule
+is refused with the numbers, and --no-hydrogens is offered when it would fit.
+
+Each file written is reported as: NAME.MOL  ATOMS atoms, BONDS bonds.
+Warnings and refusals go to the error output. Exit status: 0 when everything
+was written, 1 when something was refused or unreadable, 2 for a bad command.
+
+Example:  molconv 1crn.pdb caffeine.sdf --into ~/kaloskop
+)";
+
+int usage(const std::string& why) {
+  std::cerr << "molconv: " << why << "\nusage: molconv FILE... [--into DIR] [--to mol|dat|both]"
+            << " (molconv --help says more)\n";
   return 2;
 }
 
-int fail(const std::string& in, const std::string& message) {
-  std::cerr << "molconv: " << in << ": " << message << "\n";
-  return 1;
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
+
+struct Source {
+  std::string file;    // empty for a SMILES string
+  std::string smiles;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string to, from, in, out;
+  std::vector<Source> sources;
+  std::string into = ".", to = "both", name;
+  molconv::ReadOptions read_options;
+  bool keep_axes = false, force = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--to" && i + 1 < argc) to = argv[++i];
-    else if (arg == "--from" && i + 1 < argc) from = argv[++i];
-    else if (in.empty()) in = arg;
-    else if (out.empty()) out = arg;
-    else return usage();
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << help_text;
+      return 0;
+    } else if (arg == "--formats") {
+      for (const std::string& f : molconv::input_formats()) std::cout << f << "\n";
+      return 0;
+    } else if (arg == "--into" || arg == "--to" || arg == "-i" || arg == "--name" ||
+               arg == "--smiles") {
+      if (!has_value) return usage(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--into") into = value;
+      else if (arg == "--to") to = value;
+      else if (arg == "-i") read_options.format = value;
+      else if (arg == "--name") name = value;
+      else sources.push_back({"", value});
+    } else if (arg == "--keep-axes") {
+      keep_axes = true;
+    } else if (arg == "--no-hydrogens") {
+      read_options.no_hydrogens = true;
+    } else if (arg == "--force") {
+      force = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage("unknown option " + arg);
+    } else {
+      sources.push_back({arg, ""});
+    }
   }
-  if ((to != "mol" && to != "dat") || (!from.empty() && from != "alc" && from != "xyz") ||
-      in.empty() || out.empty())
-    return usage();
-
+  if (to != "mol" && to != "dat" && to != "both") return usage("--to takes mol, dat or both");
+  if (sources.empty()) return usage("no file to convert");
   std::error_code ec;
-  const std::uintmax_t bytes = std::filesystem::file_size(in, ec);
-  if (ec) return fail(in, "cannot read: " + ec.message());
-  if (bytes > max_input_bytes) return fail(in, "larger than any molecule the viewer holds");
-  std::ifstream f(in, std::ios::binary);
-  std::stringstream text;
-  text << f.rdbuf();
-  if (!f && !f.eof()) return fail(in, "cannot read");
-  const std::string content = text.str();
+  if (!fs::is_directory(into, ec)) return usage("no folder " + into);
+  if (!name.empty() && molconv::base_name(name).empty())
+    return usage("--name needs letters or digits");
 
-  molconv::Molecule m;
-  m.name = std::filesystem::path(in).stem().string();
-  const molconv::Format format = from == "xyz"   ? molconv::Format::xyz
-                                 : from == "alc" ? molconv::Format::alchemy
-                                                 : molconv::guess_format(in, content);
-  std::string error;
-  if (!molconv::read_molecule(content, format, m, error)) return fail(in, error);
-  std::string written;
-  const bool ok = to == "mol" ? molconv::write_mol(m, written, error)
-                              : molconv::write_dat(m, written, error);
-  if (!ok) return fail(in, error + "; no " + out + " written");
-  if (!molconv::write_file_atomically(out, written, error)) return fail(in, error);
-  return 0;
+  std::vector<std::string> extensions;
+  if (to != "dat") extensions.push_back(".MOL");
+  if (to != "mol") extensions.push_back(".DAT");
+
+  // What the folder holds, by upper-case name (DOS does not tell case apart).
+  std::set<std::string> present, written;
+  for (const auto& e : fs::directory_iterator(into, ec)) present.insert(upper(e.path().filename().string()));
+  const auto taken = [&](const std::string& base) {
+    for (const std::string& ext : extensions) {
+      if (written.count(base + ext)) return true;
+      if (!force && present.count(base + ext)) return true;
+    }
+    return false;
+  };
+
+  int status = 0;
+  for (const Source& source : sources) {
+    const std::string label = source.file.empty() ? "SMILES " + source.smiles : source.file;
+    std::vector<molconv::Converted> molecules;
+    std::string error;
+    const bool ok = source.file.empty()
+                        ? molconv::read_smiles(source.smiles, read_options, molecules, error)
+                        : molconv::read_file(source.file, read_options, molecules, error);
+    if (!ok) {
+      std::cerr << "molconv: " << label << ": " << error << "\n";
+      status = 1;
+      continue;
+    }
+    const std::string stem =
+        source.file.empty() ? std::string("SMILES") : fs::path(source.file).stem().string();
+    for (size_t k = 0; k < molecules.size(); ++k) {
+      molconv::Converted& c = molecules[k];
+      const std::string where =
+          "molconv: " + label + (molecules.size() > 1 ? " #" + std::to_string(k + 1) : "") + ": ";
+      for (const std::string& w : c.warnings) std::cerr << where << "warning: " << w << "\n";
+      if (!c.refusal.empty()) {
+        std::cerr << where << "refused: " << c.refusal << "\n";
+        status = 1;
+        continue;
+      }
+      std::string base;
+      if (!name.empty()) base = molconv::base_name(name);
+      else if (molecules.size() > 1 || source.file.empty()) base = molconv::base_name(c.title);
+      if (base.empty()) base = molconv::base_name(stem);
+      if (base.empty()) base = "MOLECULE";
+      const std::string wanted = base;
+      base = molconv::unique_name(base, taken);
+      if (base.empty()) {
+        std::cerr << where << "refused: no free name for " << wanted << "\n";
+        status = 1;
+        continue;
+      }
+      if (base != wanted && !written.count(wanted + extensions.front()))
+        std::cerr << where << "warning: " << wanted << " is taken in " << into << ", written as "
+                  << base << " (--force overwrites)\n";
+
+      molconv::Molecule& m = c.molecule;
+      m.name = c.title.empty() ? stem : c.title;
+      molconv::orient(m, keep_axes);
+      for (const std::string& ext : extensions) {
+        std::string text;
+        const bool fits = ext == ".MOL" ? molconv::write_mol(m, text, error)
+                                        : molconv::write_dat(m, text, error);
+        const std::string file = base + ext;
+        if (!fits) {
+          std::cerr << where << "refused " << file << ": " << error << "\n";
+          status = 1;
+          continue;
+        }
+        if (!molconv::write_file_atomically((fs::path(into) / file).string(), text, error)) {
+          std::cerr << where << error << "\n";
+          status = 1;
+          continue;
+        }
+        written.insert(file);
+        std::cout << file << "  " << m.atoms.size() << " atoms, " << m.bonds.size() << " bonds\n";
+      }
+    }
+  }
+  return status;
 }

@@ -79,14 +79,16 @@ bool write_mol(const Molecule& m, std::string& out, std::string& error) {
               "\" does not fit the 4 columns of a *.mol atom line";
       return false;
     }
-    std::string x, y, z;
-    if (!mol_number(a.x, x) || !mol_number(a.y, y) || !mol_number(a.z, z)) {
+    // The reader takes the first column as depth (zk), the second as yk and
+    // the third as xk, and draws a positive xk left of the centre.
+    std::string first, second, third;
+    if (!mol_number(a.z, first) || !mol_number(a.y, second) || !mol_number(-a.x, third)) {
       error = "atom " + std::to_string(k + 1) +
               ": a coordinate does not fit the 8 columns of a *.mol atom line";
       return false;
     }
-    std::snprintf(buf, sizeof buf, "%5zu %-4s  %s %s %s", k + 1, name.c_str(), x.c_str(),
-                  y.c_str(), z.c_str());
+    std::snprintf(buf, sizeof buf, "%5zu %-4s  %s %s %s", k + 1, name.c_str(), first.c_str(),
+                  second.c_str(), third.c_str());
     out += buf;
     out += crlf;
   }
@@ -112,14 +114,13 @@ bool write_mol(const Molecule& m, std::string& out, std::string& error) {
 // the reader's merge keeps the bond as (a, b). A bond line gives its first
 // atom's element name; an atom with no bond is named by a line from itself
 // to itself, which the reader keeps as a bond of one point under the ball.
-// Coordinates are written x 2000 as integers, in the reader's axis order:
-// the *.mol reader takes the first column as zk and the third as xk, so the
-// file's x goes to the z field here and its z to the x field.
+// Coordinates are written x 2000 as integers; the reader takes its fields as
+// xk, yk and zk, so this gives the same picture as the *.mol file.
 bool write_dat(const Molecule& m, std::string& out, std::string& error) {
   if (!check_counts(m, error)) return false;
   std::vector<std::string> symbol(m.atoms.size() + 1);
   std::vector<bool> bonded(m.atoms.size() + 1, false);
-  for (size_t k = 0; k < m.atoms.size(); ++k) symbol[k + 1] = element_symbol(m.atoms[k].type);
+  for (size_t k = 0; k < m.atoms.size(); ++k) symbol[k + 1] = m.atoms[k].symbol;
   for (const Bond& b : m.bonds) bonded[b.a] = bonded[b.b] = true;
   size_t lone = 0;
   for (size_t k = 1; k <= m.atoms.size(); ++k)
@@ -134,7 +135,7 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
   }
   std::vector<long> fields;
   for (const Atom& a : m.atoms)
-    for (double v : {a.z, a.y, a.x}) {
+    for (double v : {-a.x, a.y, a.z}) {
       const double scaled = v * 2000.0;
       if (!std::isfinite(scaled) || std::fabs(scaled) > 2147483647.0) {
         error = "a coordinate does not fit a *.dat atom line (x 2000 as a 32-bit integer)";
