@@ -40,7 +40,9 @@ TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
     DriverPc m(headless(a));
     ASSERT_TRUE(m.Start());
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
-    const uint16_t last_bank = uint16_t(fastgraf::videomemory / 64 - 1);
+    // The last bank of the memory fitted; the ET3000's bank fields have three bits.
+    const uint16_t last_bank =
+        a == Adapter::et3000 ? 7 : uint16_t(pc::vga::video_memory_size() / 65536 - 1);
     for (uint16_t bank : {uint16_t(0), uint16_t(1), uint16_t(5), last_bank}) {
       for (uint32_t offset : {0u, 0x1234u, 0xFFFFu}) {
         fastgraf::SetBank(bank);
