@@ -159,7 +159,11 @@ TEST(View, FirstFrameShowsBallsAndBondsWhereTheProjectionPutsThem) {
     bool covered = false;
     for (const Point& a : at) covered |= std::hypot(a.x - mx, a.y + 1 - my) <= a.radius + 2;
     if (covered) continue;
-    const std::vector<uint8_t> rgb = palette_rgb(b.kind == "DOUBLE  " ? 4 : 7);
+    const std::vector<uint8_t> rgb = palette_rgb(b.kind == "DOUBLE  "   ? 4
+                                                 : b.kind == "TRIPLE  " ? 1
+                                                 : b.kind == "AROMATIC" ? 6
+                                                 : b.kind == "AMIDE   " ? 11
+                                                                        : 7);
     bool found = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) found |= same_colour(view.at(mx + dx, my + dy), rgb.data());
