@@ -150,27 +150,6 @@ TEST_F(RunTest, AScriptOverOneMegabyteOrUnreadableIsRefusedUnread) {
   EXPECT_EQ(program_runs, 1);
 }
 
-TEST_F(RunTest, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
-  env.set("KALOSKOP_DISPLAY", nullptr);
-  env.set("DISPLAY", nullptr);
-  env.set("WAYLAND_DISPLAY", nullptr);
-  // Left to itself, SDL falls back to a driver that shows nothing.
-  env.set("SDL_VIDEODRIVER", nullptr);
-  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2);
-  EXPECT_EQ(program_runs, 0);
-  EXPECT_NE(err.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << err;
-  // One line of ours (display libraries may add their own complaints).
-  size_t ours = 0;
-  for (size_t at = err.find("kaloskop:"); at != std::string::npos; at = err.find("kaloskop:", at + 1)) ++ours;
-  EXPECT_EQ(ours, 1u) << err;
-  // Asked for by name, it is the user's choice.
-  for (const char* driver : {"offscreen", "x11,offscreen"}) {
-    env.set("SDL_VIDEODRIVER", driver);
-    EXPECT_EQ(run_captured([] { ++program_runs; return 5; }), 5) << driver << ": " << err;
-  }
-  EXPECT_EQ(program_runs, 2);
-}
-
 TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToRunHeadless) {
   env.set("KALOSKOP_DISPLAY", nullptr);
   env.set("DISPLAY", nullptr);

@@ -124,7 +124,7 @@ class WindowTest : public ::testing::Test {
     // the system libraries under SDL keep to the end is suppressed by name.
     const char* lsan = std::getenv("LSAN_OPTIONS");
     const std::string lsan_options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
-                                     "suppressions=" + KALOSKOP_SOURCE_DIR + "/tests/lsan.supp";
+                                     "print_suppressions=0:suppressions=" + KALOSKOP_SOURCE_DIR + "/tests/lsan.supp";
     std::vector<std::pair<std::string, std::string>> env = {
         {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"LSAN_OPTIONS", lsan_options}};
     for (const auto& e : more_environment()) env.push_back(e);
@@ -517,6 +517,42 @@ TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
   x("xdotool key ctrl+q");
   EXPECT_EQ(wait_exit(probe, 10000ms), 0) << errors();
   probe = -1;
+}
+
+// Without a display SDL falls back to a video driver that shows nothing:
+// that counts as no display, unless the user asked for it by name. (In a
+// child: the display libraries SDL tries and unloads again on the way keep
+// allocations that a leak report can no longer name.)
+TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
+  ASSERT_TRUE(std::filesystem::exists(probe_path)) << probe_path;
+  pc::testing::TempDir dir;
+  const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER, or nothing
+    bool opens;
+  } cases[] = {{nullptr, false}, {"offscreen", true}, {"x11,offscreen", true}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> env = {{"KALOSKOP_DISPLAY", "window"}, {"ASAN_OPTIONS", asan_options}};
+    if (c.driver) env.emplace_back("SDL_VIDEODRIVER", c.driver);
+    const pid_t pid = spawn({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", probe_path}, env, out, err);
+    if (c.opens) {
+      EXPECT_TRUE(wait_for([&] { return testsupport::read_file(out).find("ready\n") != std::string::npos; }, 10000ms))
+          << c.driver << ": " << testsupport::read_file(err);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      continue;
+    }
+    EXPECT_EQ(wait_exit(pid, 10000ms), 2);
+    const std::string said = testsupport::read_file(err);
+    EXPECT_NE(said.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << said;
+    // One line of ours (display libraries may add their own complaints).
+    size_t ours = 0;
+    for (size_t at = said.find("kaloskop:"); at != std::string::npos; at = said.find("kaloskop:", at + 1)) ++ours;
+    EXPECT_EQ(ours, 1u) << said;
+    EXPECT_EQ(testsupport::read_file(out), "");
+  }
 }
 
 }  // namespace
