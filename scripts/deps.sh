@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
+  libopenbabel-dev
   console-setup-linux
   xvfb xdotool imagemagick x11-apps
   clang libclang-rt-14-dev

@@ -256,8 +256,8 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
       c.refusal = "the file gives no 3-D coordinates and none could be made";
       return;
     }
-    warn.push_back("3-D coordinates generated: the file gives " +
-                   std::string(dimension == 2 ? "a 2-D drawing" : "no coordinates"));
+    warn.push_back(dimension == 2 ? "3-D coordinates generated from a 2-D drawing"
+                                  : "3-D coordinates generated: the input has none");
     unsigned now = 0;
     FOR_ATOMS_OF_MOL(a, mol) now += a->GetAtomicNum() == 1;
     added = now > hydrogens_before;
