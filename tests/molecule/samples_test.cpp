@@ -15,18 +15,12 @@
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "reader_fixture.h"
+#include "tests/support/kaloskop_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> home_files(const std::string& ext) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(KALOSKOP_HOME_DIR))
-    if (entry.path().extension() == ext) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::home_files;
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
