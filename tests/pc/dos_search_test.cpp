@@ -194,19 +194,26 @@ TEST_F(DosSearch, AliasesDoNotChangeWhenOtherEntriesComeAndGo) {
 // A name once handed out stays with its entry: a newcomer whose alias
 // would be the same takes the next number, whatever the host order.
 TEST_F(DosSearch, OfTwoClashingAliasesTheFirstHandedOutKeepsIt) {
-  // Names that differ only in characters an alias drops or replaces, found
-  // by trying: the first pair whose aliases clash.
+  // The first pair of names whose aliases clash, found by trying them one
+  // at a time in a folder of their own.
   std::string first, second;
-  for (int i = 0; i < 200000 && second.empty(); ++i) {
-    const std::string a = "zz-clash-" + std::to_string(i) + ".dat";
+  {
     TempDir probe;
-    probe.write(a, "");
-    const std::vector<dos::Entry> one = dos::list_directory(probe.path);
-    static std::map<std::string, std::string> seen;
-    const auto [at, fresh] = seen.emplace(one[0].dos, a);
-    if (!fresh) {
-      first = at->second;
-      second = a;
+    std::map<std::string, std::string> seen;  // alias -> name
+    for (int i = 0; i < 100000 && second.empty(); ++i) {
+      const std::string name = "zz-clash-" + std::to_string(i) + ".dat";
+      probe.write(name, "");
+      const std::vector<dos::Entry> one = dos::list_directory(probe.path);
+      std::remove((probe.path + "/" + name).c_str());
+      ASSERT_EQ(one.size(), 1u);
+      // The alias it would have had alone: the number 1.
+      std::string alias = one[0].dos;
+      alias[alias.find('~') + 1] = '1';
+      const auto [at, fresh] = seen.emplace(alias, name);
+      if (!fresh) {
+        first = at->second;
+        second = name;
+      }
     }
   }
   ASSERT_FALSE(second.empty());
