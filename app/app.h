@@ -57,8 +57,6 @@ constexpr size_t max_path = 255;
 // one taken from the home directory; empty when it cannot be entered. The
 // current directory stays as it was.
 std::string full_dir(std::string_view dir);
-// True when the directory can be entered (a red line when not).
-bool check_path(const std::string& dir);
 // Replaces `path` by its full form; false, after a red line saying why,
 // when it cannot be entered or its full form does not fit the record.
 bool settle_path(ShortString<255>& path);

@@ -25,6 +25,7 @@ namespace dos = pc::dos;
 namespace {
 
 constexpr uint32_t record_size = sizeof(toptions);
+static_assert(sizeof(toptions::molpath) == max_path + 1 && sizeof(toptions::datpath) == max_path + 1);
 
 std::string home_file(std::string_view name) { return mypath + "\\" + std::string(name); }
 
@@ -163,12 +164,6 @@ std::string full_dir(std::string_view dir) {
   if (dos::chdir(dir) == 0) full = dos::getdir();
   dos::set_current_host_dir(remembered);
   return full;
-}
-
-bool check_path(const std::string& dir) {
-  const bool entered = !full_dir(dir).empty();
-  if (!entered) status("invalid path specified - edit path and/or save configuration.");
-  return entered;
 }
 
 bool settle_path(ShortString<255>& path) {
