@@ -24,7 +24,7 @@ awk 'BEGIN {
   for (i = 1; i < n; i++) printf "%5d %5d %5d  SINGLE\n", i, i, i+1
   printf "%5d %5d %5d  SINGLE\n", n, n, 1
 }' > "$work/big.alc"
-"$build/tools/molconv/molconv" --to dat "$work/big.alc" "$work/BIG1000.DAT"
+"$build/tools/molconv/molconv" --to dat --name BIG1000 --force --into "$work" "$work/big.alc" >/dev/null
 rm "$work/big.alc"
 
 cat > "$work/view.script" <<'SCRIPT'
