@@ -302,6 +302,35 @@ TEST_F(RoundTrip, SmilesGetsCoordinatesAndHydrogens) {
   expect_round_trip(m);
 }
 
+// Ethanol drawn flat, as a 2-D SDF without the 3D mark gives it.
+const char* const ethanol_2d_sdf = R"(ethanol
+  Kaloskop01012500002D
+
+  3  2  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.2990    0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.5981    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0  0  0  0
+  2  3  1  0  0  0  0
+M  END
+$$$$
+)";
+
+TEST_F(RoundTrip, TwoDimensionalDrawingGetsDepth) {
+  const auto read = convert(dir, "ethanol.sdf", ethanol_2d_sdf);
+  ASSERT_EQ(read.size(), 1u);
+  const molconv::Molecule& m = read[0].molecule;
+  EXPECT_TRUE(mentions(read[0].warnings, "3-D coordinates generated from a 2-D drawing"));
+  EXPECT_TRUE(mentions(read[0].warnings, "6 hydrogens added"));
+  ASSERT_EQ(m.atoms.size(), 9u);
+  EXPECT_EQ(m.bonds.size(), 8u);
+  // Tetrahedral carbons: the hydrogens stand out of the drawing's plane.
+  double depth = 0;
+  for (const molconv::Atom& a : m.atoms) depth = std::max(depth, std::fabs(a.z));
+  EXPECT_GT(depth, 0.5);
+  expect_round_trip(m);
+}
+
 TEST_F(RoundTrip, AlchemyInputKeepsItsTypesAndKinds) {
   const auto read = convert(dir, "ethyne.alc", ethyne_alc);
   ASSERT_EQ(read.size(), 1u);
