@@ -138,7 +138,8 @@ TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
       const int j = entry_of(atom(i).element.str(), false);
       ASSERT_NE(j, 0);
       const int s = int(std::fabs(std::nearbyint(0.25 * molecule::element[j].groesse * 500 /
-                                                  (depth - dist)))) + 1;
+                                                 (depth - dist)))) +
+                    1;
       EXPECT_LT(s, 28) << atom(i).element.str() << ": the largest sprite at the opening";
       const std::string symbol = molecule::element[j].symbol.str();
       sprite[symbol] = std::max(sprite[symbol], s);

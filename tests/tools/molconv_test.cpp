@@ -2,7 +2,6 @@
 // the viewer's two formats, read back by the viewer's own readers; the
 // converter program's names, refusals and messages; and the first picture.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -75,12 +74,13 @@ std::string benzene_mol2() {
   }
   s += "@<TRIPOS>BOND\n";
   for (int k = 0; k < 6; ++k)
-    s += std::to_string(k + 1) + " " + std::to_string(k + 1) + " " + std::to_string((k + 1) % 6 + 1) +
-         " ar\n";
+    s += std::to_string(k + 1) + " " + std::to_string(k + 1) + " " +
+         std::to_string((k + 1) % 6 + 1) + " ar\n";
   return s;
 }
 
-const char* const formaldehyde_xyz = "4\nformaldehyde\nC 0 0 0\nO 1.21 0 0\nH -0.55 0.94 0\nH -0.55 -0.94 0\n";
+const char* const formaldehyde_xyz =
+    "4\nformaldehyde\nC 0 0 0\nO 1.21 0 0\nH -0.55 0.94 0\nH -0.55 -0.94 0\n";
 
 // Glycine's heavy atoms as ATOM records without CONECT.
 const char* const glycine_pdb =
@@ -177,7 +177,7 @@ class RoundTrip : public ::testing::Test {
         EXPECT_EQ(index_of(b.p1), m.bonds[k].a);
         EXPECT_EQ(index_of(b.p2), m.bonds[k].b);
         const std::string& kind = m.bonds[k].kind;
-        const int colour = as_dat ? 7
+        const int colour = as_dat               ? 7
                            : kind == "DOUBLE"   ? 4
                            : kind == "TRIPLE"   ? 1
                            : kind == "AROMATIC" ? 6
@@ -226,7 +226,7 @@ TEST_F(RoundTrip, Mol2AromaticRingOpensFaceOn) {
   ASSERT_EQ(read.size(), 1u);
   const molconv::Molecule& m = read[0].molecule;
   EXPECT_EQ(kinds(m), (std::multiset<std::string>{"AROMATIC", "AROMATIC", "AROMATIC", "AROMATIC",
-                                                   "AROMATIC", "AROMATIC"}));
+                                                  "AROMATIC", "AROMATIC"}));
   // Turned into the screen's plane, centred: every depth 0, the ring's
   // radius kept.
   for (const molconv::Atom& a : m.atoms) {
@@ -334,8 +334,7 @@ TEST_F(RoundTrip, TwoDimensionalDrawingGetsDepth) {
 TEST_F(RoundTrip, AlchemyInputKeepsItsTypesAndKinds) {
   const auto read = convert(dir, "ethyne.alc", ethyne_alc);
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(types(read[0].molecule),
-            (std::multiset<std::string>{"C1/C", "C1/C", "H/H", "H/H"}));
+  EXPECT_EQ(types(read[0].molecule), (std::multiset<std::string>{"C1/C", "C1/C", "H/H", "H/H"}));
   EXPECT_EQ(kinds(read[0].molecule), (std::multiset<std::string>{"TRIPLE", "SINGLE", "SINGLE"}));
   expect_round_trip(read[0].molecule);
 }
@@ -367,7 +366,8 @@ TEST(Orient, KeepAxesOnlyCentresAndTurningIsProper) {
   EXPECT_NEAR(triple(turned), triple(kept), 1e-9);
   // The largest spread across, the smallest in depth.
   double spread[3] = {0, 0, 0};
-  for (const molconv::Atom& a : turned.atoms) spread[0] += a.x * a.x, spread[1] += a.y * a.y, spread[2] += a.z * a.z;
+  for (const molconv::Atom& a : turned.atoms)
+    spread[0] += a.x * a.x, spread[1] += a.y * a.y, spread[2] += a.z * a.z;
   EXPECT_GT(spread[0], spread[1]);
   EXPECT_GT(spread[1], spread[2]);
 }
@@ -376,8 +376,8 @@ TEST(Orient, KeepAxesOnlyCentresAndTurningIsProper) {
 
 TEST(Names, UpperCaseEightThreeAndUnique) {
   const std::pair<const char*, const char*> bases[] = {
-      {"caffeine", "CAFFEINE"},  {"d-glucose", "DGLUCOSE"}, {"C60-buckminsterfullerene", "C60BUCKM"},
-      {"1crn", "1CRN"},          {"my_mol", "MY_MOL"},       {"----", ""},
+      {"caffeine", "CAFFEINE"}, {"d-glucose", "DGLUCOSE"}, {"C60-buckminsterfullerene", "C60BUCKM"},
+      {"1crn", "1CRN"},         {"my_mol", "MY_MOL"},      {"----", ""},
       {"Z\xc3\xa4hne", "ZHNE"},
   };
   for (auto [text, base] : bases) EXPECT_EQ(molconv::base_name(text), base) << text;
@@ -428,8 +428,8 @@ std::string chain_xyz(int carbons) {
   char line[128];
   for (int k = 0; k < carbons; ++k) {
     const double x = 1.27 * k, y = k % 2 ? 0.44 : 0, out = k % 2 ? 0.63 : -0.63;
-    std::snprintf(line, sizeof line, "C %.3f %.3f 0\nH %.3f %.3f 0.89\nH %.3f %.3f -0.89\n", x, y, x,
-                  y + out, x, y + out);
+    std::snprintf(line, sizeof line, "C %.3f %.3f 0\nH %.3f %.3f 0.89\nH %.3f %.3f -0.89\n", x, y,
+                  x, y + out, x, y + out);
     s += line;
   }
   return s;
@@ -493,7 +493,8 @@ TEST(Program, ClearMessagesForWhatItCannotRead) {
   const Case cases[] = {
       {dir.path + "/missing.pdb --into " + into, "missing.pdb: no such file", 1},
       {dir.write("notes.qqq", "x") + " --into " + into, "-i FORMAT", 1},
-      {dir.write("a.xyz", "2\n\nC 0 0 0\n") + " -i nosuch --into " + into, "no format \"nosuch\"", 1},
+      {dir.write("a.xyz", "2\n\nC 0 0 0\n") + " -i nosuch --into " + into, "no format \"nosuch\"",
+       1},
       {dir.write("b.sdf", "garbage\n") + " --into " + into, "no molecule read", 1},
       {dir.write("c.xyz", "1\n\nC 0 0 0\n") + " --to pdb", "--to takes mol, dat or both", 2},
       {dir.path + "/c.xyz --into " + dir.path + "/nowhere", "no folder", 2},
@@ -512,9 +513,9 @@ TEST(Program, HelpSaysItAll) {
   pc::testing::TempDir dir;
   const ToolRun r = molconv_run("--help", dir);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--into", "--to mol|dat|both", "-i FORMAT", "--keep-axes", "--no-hydrogens",
-                           "--force", "--name", "--smiles", "--formats", "1000 atoms", "8.3",
-                           "unit cell", "SMILES", "AROMATIC", "AMIDE"})
+  for (const char* word : {"--into", "--to mol|dat|both", "-i FORMAT", "--keep-axes",
+                           "--no-hydrogens", "--force", "--name", "--smiles", "--formats",
+                           "1000 atoms", "8.3", "unit cell", "SMILES", "AROMATIC", "AMIDE"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -562,12 +563,13 @@ TEST(FirstPicture, FlatMoleculeFaceOnAndFileAxesAsOtherViewersShowThem) {
   // (AAFRONT) or behind it (AABACK).
   const std::string ring = dir.write("aaflat.mol2", benzene_mol2());
   const auto arms = [&](const char* name, double nz) {
-    return dir.write(name, "4\narms\nC 0 0 0\nCl 3 0 0\nO 0 2 0\nN 0 0 " + std::to_string(nz) + "\n");
+    return dir.write(name,
+                     "4\narms\nC 0 0 0\nCl 3 0 0\nO 0 2 0\nN 0 0 " + std::to_string(nz) + "\n");
   };
   const ToolRun r = molconv_run(ring + " --into " + into, dir);
-  const ToolRun k = molconv_run(arms("aafront.xyz", 1.3) + " " + arms("aaback.xyz", -1.3) +
-                                    " --keep-axes --into " + into,
-                                dir);
+  const ToolRun k = molconv_run(
+      arms("aafront.xyz", 1.3) + " " + arms("aaback.xyz", -1.3) + " --keep-axes --into " + into,
+      dir);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(k.status, 0) << k.err;
 
@@ -581,7 +583,8 @@ TEST(FirstPicture, FlatMoleculeFaceOnAndFileAxesAsOtherViewersShowThem) {
     for (int i = 0; i < 3; ++i) {
       s += "key home\n";
       for (int d = 0; d < i; ++d) s += "key down\n";
-      s += "key enter\nwait 200\nshot " + std::string(type) + std::to_string(i) + "\nkey esc\nwait 200\n";
+      s += "key enter\nwait 200\nshot " + std::string(type) + std::to_string(i) +
+           "\nkey esc\nwait 200\n";
     }
     s += "key f\nwait 200\n";
   }

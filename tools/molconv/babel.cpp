@@ -1,17 +1,7 @@
 // Reading through Open Babel: every format the library reads, each molecule
 // of a file completed so that the viewer can show it (bonds, 3-D
 // coordinates, a crystal's unit cell) and told what was guessed or lost.
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <omp.h>
-
 #include <openbabel/atom.h>
 #include <openbabel/bond.h>
 #include <openbabel/builder.h>
@@ -24,6 +14,15 @@
 #include <openbabel/oberror.h>
 #include <openbabel/obiter.h>
 #include <openbabel/op.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "convert.h"
 
@@ -43,9 +42,9 @@ bool bonds_often_partial(const std::string& id) {
 
 // The Alchemy types that KALOSKOP.TAB knows; other atoms get their symbol.
 bool known_type(const std::string& type) {
-  static const std::set<std::string> types = {"C1",  "C2",  "C3",  "CAR", "N1",  "N2", "N3",
-                                              "NPL3", "N3+", "NAM", "NAR", "O2",  "O3", "P3",
-                                              "P4",  "S2",  "S3",  "SO",  "SO2"};
+  static const std::set<std::string> types = {"C1",   "C2",  "C3",  "CAR", "N1", "N2", "N3",
+                                              "NPL3", "N3+", "NAM", "NAR", "O2", "O3", "P3",
+                                              "P4",   "S2",  "S3",  "SO",  "SO2"};
   return types.count(type) != 0;
 }
 
@@ -92,10 +91,14 @@ std::string bond_kind(OBBond& bond) {
   if (is_amide(bond)) return "AMIDE";
   if (bond.IsAromatic()) return "AROMATIC";
   switch (bond.GetBondOrder()) {
-    case 2: return "DOUBLE";
-    case 3: return "TRIPLE";
-    case 5: return "AROMATIC";
-    default: return "SINGLE";
+    case 2:
+      return "DOUBLE";
+    case 3:
+      return "TRIPLE";
+    case 5:
+      return "AROMATIC";
+    default:
+      return "SINGLE";
   }
 }
 
@@ -113,8 +116,7 @@ std::vector<std::string> library_messages(obMessageLevel level) {
         continue;
       text += (text.empty() ? "" : " ") + line.substr(start);
     }
-    if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end())
-      out.push_back(text);
+    if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
   }
   return out;
 }
@@ -163,12 +165,14 @@ bool fill_unit_cell(OBMol& mol, std::string& note) {
   constexpr double edge = 1e-3;
   std::vector<std::pair<unsigned, vector3>> images;
   FOR_ATOMS_OF_MOL(a, mol) {
-    vector3 f = copy.CartesianToFractional(a->GetVector());
+    const vector3 f = copy.CartesianToFractional(a->GetVector());
     double w[3] = {f.x(), f.y(), f.z()};
     for (double& v : w) {
       v -= std::floor(v);
       if (v > 1 - edge) v -= 1;
     }
+    // Just below 1 counts as 0: the atom moves there, its image to 1.
+    a->SetVector(copy.FractionalToCartesian(vector3(w[0], w[1], w[2])));
     for (int mask = 1; mask < 8; ++mask) {
       double g[3] = {w[0], w[1], w[2]};
       bool on_edges = true;
@@ -178,7 +182,8 @@ bool fill_unit_cell(OBMol& mol, std::string& note) {
           g[k] += 1;
         }
       if (on_edges)
-        images.push_back({a->GetAtomicNum(), copy.FractionalToCartesian(vector3(g[0], g[1], g[2]))});
+        images.push_back(
+            {a->GetAtomicNum(), copy.FractionalToCartesian(vector3(g[0], g[1], g[2]))});
     }
   }
   for (const auto& [z, where] : images) {
@@ -189,9 +194,8 @@ bool fill_unit_cell(OBMol& mol, std::string& note) {
   mol.DeleteData(OBGenericDataType::UnitCell);
   mol.SetPeriodicMol(false);
   note = "a crystal: one unit cell from the " + count(listed, "atom", "atoms") +
-         " the file lists: " + count(mol.NumAtoms() - images.size(), "atom", "atoms") +
-         " and " + std::to_string(images.size()) +
-         " repeated on the far faces, edges and corners";
+         " the file lists: " + count(mol.NumAtoms() - images.size(), "atom", "atoms") + " and " +
+         std::to_string(images.size()) + " repeated on the far faces, edges and corners";
   return true;
 }
 
@@ -212,17 +216,14 @@ void connect_lattice(OBMol& mol) {
     }
 }
 
-
-void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
-              Converted& c) {
+void complete(OBMol& mol, const std::string& format, const ReadOptions& options, Converted& c) {
   std::vector<std::string>& warn = c.warnings;
   std::string crystal;
   const bool is_crystal = fill_unit_cell(mol, crystal);
   if (is_crystal) warn.push_back(crystal);
 
   const size_t listed_bonds = mol.NumBonds();
-  if (mol.NumAtoms() > 1 &&
-      (is_crystal || listed_bonds == 0 || bonds_often_partial(format)) &&
+  if (mol.NumAtoms() > 1 && (is_crystal || listed_bonds == 0 || bonds_often_partial(format)) &&
       mol.GetDimension() == 3) {
     if (is_crystal)
       connect_lattice(mol);
@@ -323,8 +324,9 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
     m.atoms.push_back(atom);
   }
   for (const std::string& s : untabled)
-    warn.push_back("element " + s + " has no entry in KALOSKOP.TAB: its atoms show in the "
-                                    "colour and size of an unknown element");
+    warn.push_back("element " + s +
+                   " has no entry in KALOSKOP.TAB: its atoms show in the "
+                   "colour and size of an unknown element");
   FOR_BONDS_OF_MOL(b, mol)
   m.bonds.push_back({int(b->GetBeginAtomIdx()), int(b->GetEndAtomIdx()), bond_kind(*b)});
 }
@@ -378,7 +380,8 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
     Converted c;
     c.title = mol.GetTitle();
     complete(mol, id, options, c);
-    for (const std::string& w : library_messages(obWarning)) c.warnings.push_back("Open Babel: " + w);
+    for (const std::string& w : library_messages(obWarning))
+      c.warnings.push_back("Open Babel: " + w);
     molecules.push_back(std::move(c));
     obErrorLog.ClearLog();
     mol.Clear();

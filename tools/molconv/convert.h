@@ -85,8 +85,7 @@ std::string unique_name(const std::string& base, Taken taken) {
   for (int n = 2; n < 100000000; ++n) {
     const std::string digits = std::to_string(n);
     const std::string candidate =
-        base.substr(0, base.size() + digits.size() > 8 ? 8 - digits.size() : base.size()) +
-        digits;
+        base.substr(0, base.size() + digits.size() > 8 ? 8 - digits.size() : base.size()) + digits;
     if (!taken(candidate)) return candidate;
   }
   return {};
@@ -104,7 +103,6 @@ std::string mol_bond_kind(std::string_view kind);
 
 // Writes `content` to `path` through a temporary file renamed on success,
 // so a failure never leaves a partial file. False with `error` on failure.
-bool write_file_atomically(const std::string& path, const std::string& content,
-                           std::string& error);
+bool write_file_atomically(const std::string& path, const std::string& content, std::string& error);
 
 }  // namespace molconv

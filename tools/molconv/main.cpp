@@ -70,7 +70,7 @@ std::string upper(std::string s) {
 }
 
 struct Source {
-  std::string file;    // empty for a SMILES string
+  std::string file;  // empty for a SMILES string
   std::string smiles;
 };
 
@@ -94,11 +94,16 @@ int main(int argc, char** argv) {
                arg == "--smiles") {
       if (!has_value) return usage(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--into") into = value;
-      else if (arg == "--to") to = value;
-      else if (arg == "-i") read_options.format = value;
-      else if (arg == "--name") name = value;
-      else sources.push_back({"", value});
+      if (arg == "--into")
+        into = value;
+      else if (arg == "--to")
+        to = value;
+      else if (arg == "-i")
+        read_options.format = value;
+      else if (arg == "--name")
+        name = value;
+      else
+        sources.push_back({"", value});
     } else if (arg == "--keep-axes") {
       keep_axes = true;
     } else if (arg == "--no-hydrogens") {
@@ -124,7 +129,8 @@ int main(int argc, char** argv) {
 
   // What the folder holds, by upper-case name (DOS does not tell case apart).
   std::set<std::string> present, written;
-  for (const auto& e : fs::directory_iterator(into, ec)) present.insert(upper(e.path().filename().string()));
+  for (const auto& e : fs::directory_iterator(into, ec))
+    present.insert(upper(e.path().filename().string()));
   const auto taken = [&](const std::string& base) {
     for (const std::string& ext : extensions) {
       if (written.count(base + ext)) return true;
@@ -159,8 +165,10 @@ int main(int argc, char** argv) {
         continue;
       }
       std::string base;
-      if (!name.empty()) base = molconv::base_name(name);
-      else if (molecules.size() > 1 || source.file.empty()) base = molconv::base_name(c.title);
+      if (!name.empty())
+        base = molconv::base_name(name);
+      else if (molecules.size() > 1 || source.file.empty())
+        base = molconv::base_name(c.title);
       if (base.empty()) base = molconv::base_name(stem);
       if (base.empty()) base = "MOLECULE";
       const std::string wanted = base;
@@ -179,8 +187,8 @@ int main(int argc, char** argv) {
       molconv::orient(m, keep_axes);
       for (const std::string& ext : extensions) {
         std::string text;
-        const bool fits = ext == ".MOL" ? molconv::write_mol(m, text, error)
-                                        : molconv::write_dat(m, text, error);
+        const bool fits =
+            ext == ".MOL" ? molconv::write_mol(m, text, error) : molconv::write_dat(m, text, error);
         const std::string file = base + ext;
         if (!fits) {
           std::cerr << where << "refused " << file << ": " << error << "\n";

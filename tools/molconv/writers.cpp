@@ -1,12 +1,13 @@
 // Writers of the viewer's formats: "*.mol" in fixed columns and "*.dat" in
 // delimited fact lines, both with CR LF line ends.
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "convert.h"
 
@@ -97,8 +98,7 @@ bool write_mol(const Molecule& m, std::string& out, std::string& error) {
     if (b.a > max_mol_atom_number || b.b > max_mol_atom_number) {
       error = "bond " + std::to_string(k + 1) + " names atom " +
               std::to_string(b.a > max_mol_atom_number ? b.a : b.b) +
-              ": *.mol bond lines hold atom numbers up to " +
-              std::to_string(max_mol_atom_number);
+              ": *.mol bond lines hold atom numbers up to " + std::to_string(max_mol_atom_number);
       return false;
     }
     // The kind keeps its padding to 8 columns: the reader compares all 8.
@@ -158,8 +158,8 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
   out += "chemical(" + name + ",b(0,\"\",0,0,0))." + crlf;
   for (size_t k = 0; k < m.atoms.size(); ++k)
     out += "a(" + std::to_string(k + 1) + ",p(" + std::to_string(fields[3 * k]) + "," +
-           std::to_string(fields[3 * k + 1]) + "," + std::to_string(fields[3 * k + 2]) +
-           ",0))." + crlf;
+           std::to_string(fields[3 * k + 1]) + "," + std::to_string(fields[3 * k + 2]) + ",0))." +
+           crlf;
   out += "atom_count(" + std::to_string(m.atoms.size() + 1) + ")." + crlf;
   return true;
 }
