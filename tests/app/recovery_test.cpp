@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "molecule/model.h"
+#include "molecule/readers.h"
 #include "pc/dos/files.h"
 
 namespace {
@@ -234,6 +236,37 @@ TEST_F(Recovery, AnEntryGoneSinceTheListWasDrawn) {
   EXPECT_EQ(list.sel, 1);
   EXPECT_EQ(screen_text(5, 15, 26), "     AAA.DAT");
   EXPECT_EQ(screen_text(6, 15, 26), std::string(12, ' '));
+}
+
+// The name the list shows opens the file it stood for, though a file whose
+// short name would once have come first has been added since.
+TEST_F(Recovery, AListedShortNameOpensItsFileAfterNewcomers) {
+  state::option.ftnum = 2;
+  state::option.filetype = "*.dat";
+  state::option.datpath = home.dos();
+  home.write("longname_b.dat",
+             "chemical_name(water).\r\n"
+             "chemical(w,b(1,\"O\",0,0,2)).\r\n"
+             "chemical(w,b(1,\"O\",0,0,3)).\r\n"
+             "chemical(w,b(2,\"H\",0,0,1)).\r\n"
+             "chemical(w,b(3,\"H\",0,0,1)).\r\n"
+             "chemical(w,b(0,\"\",0,0,0)).\r\n"
+             "a(1,p(0,0,0,0)).\r\n"
+             "a(2,p(757,586,0,0)).\r\n"
+             "a(3,p(-757,586,0,0)).\r\n"
+             "atom_count(4).\r\n");
+  app::tfilelist list;
+  app::read_dir(list, "*.dat");
+  ASSERT_EQ(list.count, 1);
+  home.write("longname_a.dat", "not a molecule\r\n");
+  home.write("longname_0.dat", "not a molecule\r\n");
+  bool read = false;
+  EXPECT_EQ(exit_status_of([&] { read = app::read_molecule(list.files[1]); }), -1)
+      << screen_text(24, 1, 79);
+  ASSERT_TRUE(read) << molecule::refusal;
+  EXPECT_EQ(molecule::atomzahl, 3);
+  molecule::delete_pointerlist();
+  molecule::atomzahl = 0;
 }
 
 TEST_F(Recovery, ADataDirectoryGoneGivesAnEmptyList) {

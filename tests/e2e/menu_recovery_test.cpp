@@ -77,17 +77,26 @@ std::string stored_path(const std::string& cfg, size_t at) {
   return cfg.substr(at + 1, uint8_t(cfg[at]));
 }
 
+// A molecule file the *.dat reader accepts: water, three atoms.
 const std::string water =
-    "chemical_name(water).\r\nchemical(water).\r\natom_count(4).\r\n"
-    "atom(1,o,[0,0,0]).\r\natom(2,h,[1800,0,0]).\r\natom(3,h,[0,1800,0]).\r\n";
+    "chemical_name(water).\r\n"
+    "chemical(w,b(1,\"O\",0,0,2)).\r\n"
+    "chemical(w,b(1,\"O\",0,0,3)).\r\n"
+    "chemical(w,b(2,\"H\",0,0,1)).\r\n"
+    "chemical(w,b(3,\"H\",0,0,1)).\r\n"
+    "chemical(w,b(0,\"\",0,0,0)).\r\n"
+    "a(1,p(0,0,0,0)).\r\n"
+    "a(2,p(757,586,0,0)).\r\n"
+    "a(3,p(-757,586,0,0)).\r\n"
+    "atom_count(4).\r\n";
 
 // Enter on a directory listed like a molecule file: the red line names it
 // and why, then the menu stands with the list read again. The data folder
 // is stored relative in kaloskop.cfg and found from the home directory.
 TEST(MenuRecovery, EnterOnADirectoryNamesItAndTheMenuGoesOn) {
   const RunResult r = run("shot menu\nkey enter\nwait 300\nshot refused\nkey x\nwait 100\n"
-                          "shot after\nkey down\nkey enter\nwait 300\nkey esc\nwait 300\n"
-                          "shot back\nkey ctrl-q\n",
+                          "shot after\nkey down\nkey enter\nwait 300\nshot view\nkey esc\n"
+                          "wait 300\nshot back\nkey ctrl-q\n",
                           {{"kaloskop.cfg", config("MOLS", "MOLS")},
                            {"MOLS/SUBDIR.DAT/INSIDE.TXT", "x"},
                            {"MOLS/WATER.DAT", water}});
@@ -104,6 +113,10 @@ TEST(MenuRecovery, EnterOnADirectoryNamesItAndTheMenuGoesOn) {
   EXPECT_EQ(listed(after), listed(menu));
   EXPECT_EQ(status_row(after), "");
   // The other entry still opens: the view came and went.
+  testsupport::Image view;
+  ASSERT_TRUE(testsupport::shot_png(r, "view", view));
+  EXPECT_EQ(view.width, 640);
+  EXPECT_EQ(view.height, 480);
   EXPECT_EQ(listed(testsupport::shot_text(r, "back")), listed(menu));
   EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Kaloskop terminated."), std::string::npos);
