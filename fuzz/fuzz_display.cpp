@@ -7,8 +7,10 @@
 //
 // Input: a flags byte (bit 0 the "*.dat" format, else "*.mol"; bits 1-3
 // atoms, bonds, centring; bit 4 the mouse as input device; bits 5-6 the
-// resolution), the step angle, the number of events n, n events of three
-// bytes (kind, dx, dy), then the molecule file. An event is a key (kind
+// resolution), the step angle, the adapter (bits 0-4, of the adapter
+// settings in order) and its video memory (bits 5-6: 256, 512, 768 or
+// 1024 KB), the number of events n, n events of three bytes (kind, dx, dy),
+// then the molecule file. An event is a key (kind
 // below 80h, the character), an arrow key (80h-83h), a mouse move by dx, dy
 // (84h-87h), the left button down or up (88h, 89h), the right button down
 // (8Ah), or a frame without input. Each event comes a frame after the one
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
+#include "pc/testing/adapters.h"
 #include "pc/testing/test_host.h"
 #include "pc/vga/scanout.h"
 #include "scene/scene.h"
@@ -41,7 +45,7 @@
 
 namespace {
 
-constexpr size_t header = 3;
+constexpr size_t header = 4;
 constexpr size_t max_events = 24;
 constexpr int64_t frame_ms = 15;  // a little more than one frame at 70 Hz
 
@@ -67,6 +71,31 @@ void queue_event(const uint8_t* e, int64_t at_ms) {
     host->mouse_button(pc::mouse::right, true, at_ms);
 }
 
+// A PC with this adapter and memory, booted afresh when they change; the
+// fuzzing folder is its current directory. False when the driver supports
+// no chipset there (the program ends at its start on such a PC).
+bool use_adapter(uint8_t choice) {
+  static bool ready = false;
+  const pc::Adapter adapter =
+      pc::testing::all_adapters[(choice & 0x1F) % std::size(pc::testing::all_adapters)];
+  const uint16_t memory_kb = pc::testing::all_memory_kb[(choice >> 5) & 3];
+  if (pc::booted() && pc::settings().adapter == adapter && pc::settings().videomem_kb == memory_kb)
+    return ready;
+  pc::boot(pc::testing::headless(adapter, memory_kb), *host);
+  if (pc::dos::chdir(folder->dos()) != 0) __builtin_trap();
+  // The adapter report waits for a key after a warning.
+  host->key(' ');
+  try {
+    fastgraf::init_driver();
+    ready = true;
+  } catch (const pc::Exit& e) {
+    FUZZ_CHECK(e.status == 0 && adapter == pc::Adapter::vga);
+    ready = false;
+  }
+  while (pc::console::keypressed()) pc::console::readkey();
+  return ready;
+}
+
 std::vector<uint8_t> video_memory() {
   const uint8_t* mem = pc::vga::video_memory();
   return std::vector<uint8_t>(mem, mem + pc::vga::video_memory_size());
@@ -77,15 +106,13 @@ std::vector<uint8_t> video_memory() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host = new pc::testing::TestHost;
   folder = new pc::testing::TempDir;
-  pc::boot(pc::testing::headless(), *host);
-  if (pc::dos::chdir(folder->dos()) != 0) __builtin_trap();
+  if (!use_adapter(0)) __builtin_trap();
   std::ifstream table(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB", std::ios::binary);
   std::stringstream text;
   text << table.rdbuf();
   if (text.str().empty()) __builtin_trap();
   folder->write("KALOSKOP.TAB", text.str());
   molecule::read_perisys();
-  fastgraf::init_driver();
   if (!testsupport::make_disc_sprites()) __builtin_trap();
   scene::make_sintab();
   return 0;
@@ -94,12 +121,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < header) return 0;
   const uint8_t flags = data[0];
-  const size_t n = std::min({size_t(data[2]), max_events, (size - header) / 3});
+  const size_t n = std::min({size_t(data[3]), max_events, (size - header) / 3});
   const uint8_t* events = data + header;
   const uint8_t* file = events + 3 * n;
   const size_t file_size = size - header - 3 * n;
   const bool dat = flags & 1;
 
+  if (!use_adapter(data[2])) return 0;
   host->out.clear();
   host->deadline_us = host->clock_us + 600'000'000ull;
   pc::mouse::set_button(pc::mouse::left, false);

@@ -120,9 +120,10 @@ def molecules():
     small = [(p, rng.choice(DAT_SYMBOLS)) for p in ball(12, 3.0)]
     put("fuzz_dat", "small.dat", dat_file("s", small, [(1, 2), (2, 1), (3, 4), (13, 0)]))
 
-    # The whole display: flags, step angle, events, then the file.
-    def display(flags, speed, events, body):
-        head = bytes([flags, speed, len(events)])
+    # The whole display: flags, step angle, adapter (et4000 with 1 MB unless
+    # given), events, then the file.
+    def display(flags, speed, events, body, adapter=0b01100000):
+        head = bytes([flags, speed, adapter, len(events)])
         for e in events:
             head += bytes(v & 0xFF for v in e)
         return head + body.encode("latin-1")
@@ -136,6 +137,10 @@ def molecules():
     put("fuzz_display", "caffeine_mouse", display(0b1011111, 5, mouse, caffeine_dat))
     put("fuzz_display", "small_800x600", display(0b1101111, 10, keys[:6], dat_file("s", small, [(1, 2), (2, 3)])))
     put("fuzz_display", "bonds_only_320", display(0b0000100, 1, keys[:4], caffeine))
+    # Trident 8900 with 512 KB, Cirrus with 1 MB, the VESA BIOS with 1 MB.
+    put("fuzz_display", "trident_640x400", display(0b0101110, 4, keys[6:12], caffeine, 0b01000101))
+    put("fuzz_display", "cirrus_640x480", display(0b1001110, 7, mouse, caffeine, 0b01100010))
+    put("fuzz_display", "vesa_800x600", display(0b1101110, 2, keys[:3], caffeine, 0b01110101))
     put("fuzz_display", "limit1000", display(0b1001110, 3, [(ord("7"), 0, 0), (0x84, 3, 3)],
                                              mol_file(big, bonds)))
 
