@@ -214,6 +214,27 @@ def scripts():
     put("fuzz_script", "crlf", "wait 5\r\nkey up\r\n  key down # comment\r\n\r\nshot a\r\n")
     put("fuzz_script", "bad_line", "wait 5\nkey nosuchkey\nwait 7\n")
     put("fuzz_script", "bad_values", "wait 86400001\nmouse move 1\nshot ../x\ntype\n")
+    # A long demo: a few hundred lines of every kind.
+    names = ["enter", "esc", "tab", "bksp", "space", "up", "down", "left", "right", "home", "end",
+             "pgup", "pgdn", "ins", "del", "f1", "f7", "alt-x", "ctrl-a", "ctrl-z", "R", "+", "7"]
+    lines = []
+    for k in range(300):
+        kind = rng.randrange(7)
+        if kind == 0:
+            lines.append(f"wait {rng.choice([0, 1, 15, 500, 60000])}")
+        elif kind == 1:
+            lines.append(f"key {rng.choice(names)}" + rng.choice(["", "  # a comment"]))
+        elif kind == 2:
+            lines.append("type " + "".join(rng.choice("abc XYZ019#+-\t") for _ in range(rng.randrange(1, 30))))
+        elif kind == 3:
+            lines.append(f"mouse move {rng.randint(-400, 400)} {rng.randint(-400, 400)}")
+        elif kind == 4:
+            lines.append(f"mouse {rng.choice(['press', 'release'])} {rng.choice(['left', 'right', 'middle'])}")
+        elif kind == 5:
+            lines.append(f"shot frame-{k}")
+        else:
+            lines.append(rng.choice(["", "# note", "   ", "\t# indented"]))
+    put("fuzz_script", "long_demo", "\n".join(lines) + "\n")
 
 
 # ---- DOS names and paths ----
