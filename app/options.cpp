@@ -25,7 +25,8 @@ namespace dos = pc::dos;
 namespace {
 
 constexpr uint32_t record_size = sizeof(toptions);
-static_assert(sizeof(toptions::molpath) == max_path + 1 && sizeof(toptions::datpath) == max_path + 1);
+static_assert(sizeof(toptions::molpath) == max_path + 1 &&
+              sizeof(toptions::datpath) == max_path + 1);
 
 std::string home_file(std::string_view name) { return mypath + "\\" + std::string(name); }
 
@@ -100,16 +101,19 @@ void save_options() {
   dos::File f;
   uint16_t error = dos::create(f, new_name);
   if (error != 0) {
-    failure = "cannot create " + std::string(cfg_new_name) + ": " + dos::open_failure(new_name, error);
+    failure = "cannot create " + std::string(cfg_new_name) + ": " +
+              dos::open_failure(new_name, error);
   } else {
     error = dos::write(f, bytes, record_size);
     const uint16_t closed = dos::close(f);
     if (error == 0) error = closed;
-    if (error != 0) failure = "cannot write " + std::string(cfg_new_name) + ": " + dos::error_text(error);
+    if (error != 0)
+      failure = "cannot write " + std::string(cfg_new_name) + ": " + dos::error_text(error);
     // The new file takes the access the user gave the old one.
     if (failure.empty()) error = dos::copy_mode(cfg, new_name);
     if (failure.empty() && error != 0 && error != dos::file_not_found)
-      failure = "cannot keep the access of " + std::string(cfg_name) + ": " + dos::error_text(error);
+      failure =
+          "cannot keep the access of " + std::string(cfg_name) + ": " + dos::error_text(error);
     if (failure.empty()) error = dos::rename(new_name, cfg);
     if (failure.empty() && error != 0)
       failure = "cannot replace " + std::string(cfg_name) + ": " + dos::open_failure(cfg, error);

@@ -208,7 +208,8 @@ uint16_t copy_mode(std::string_view from, std::string_view to) {
   if (!target.exists || target.is_dir) return file_not_found;
   struct stat st;
   if (::stat(source.host.c_str(), &st) != 0) return from_errno(errno, access_denied);
-  if (::chmod(target.host.c_str(), st.st_mode & 07777) != 0) return from_errno(errno, access_denied);
+  if (::chmod(target.host.c_str(), st.st_mode & 07777) != 0)
+    return from_errno(errno, access_denied);
   return ok;
 }
 

@@ -2,7 +2,6 @@
 // done, paths given relative or too long, entries gone since the list was
 // drawn, a button still held from the view, data files that cannot be read.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,7 +59,8 @@ TEST_F(Recovery, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     bool old_file;
   };
   const Case cases[] = {
-      {"kaloskop.cfg is a directory", [](const pc::testing::TempDir& h) { h.mkdir("kaloskop.cfg"); },
+      {"kaloskop.cfg is a directory",
+       [](const pc::testing::TempDir& h) { h.mkdir("kaloskop.cfg"); },
        "options not saved - cannot replace kaloskop.cfg: a directory", false},
       {"KALOSKOP.NEW is a directory",
        [](const pc::testing::TempDir& h) {
@@ -80,7 +80,8 @@ TEST_F(Recovery, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     EXPECT_EQ(pc::console::cell(1, 24).attribute, 0x4E);
     if (c.old_file) EXPECT_EQ(fresh.read("kaloskop.cfg"), "old record");
     struct stat st {};
-    const bool new_is_dir = stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool new_is_dir =
+        stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const bool new_exists = stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0;
     EXPECT_EQ(new_exists, new_is_dir) << "no new file left behind";
   }

@@ -4,7 +4,6 @@
 // right button still held when the view ends. The program says what went
 // wrong and goes on (or, before the menu, ends with one line).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cctype>
@@ -94,12 +93,13 @@ const std::string water =
 // and why, then the menu stands with the list read again. The data folder
 // is stored relative in kaloskop.cfg and found from the home directory.
 TEST(MenuRecovery, EnterOnADirectoryNamesItAndTheMenuGoesOn) {
-  const RunResult r = run("shot menu\nkey enter\nwait 300\nshot refused\nkey x\nwait 100\n"
-                          "shot after\nkey down\nkey enter\nwait 300\nshot view\nkey esc\n"
-                          "wait 300\nshot back\nkey ctrl-q\n",
-                          {{"kaloskop.cfg", config("MOLS", "MOLS")},
-                           {"MOLS/SUBDIR.DAT/INSIDE.TXT", "x"},
-                           {"MOLS/WATER.DAT", water}});
+  const RunResult r =
+      run("shot menu\nkey enter\nwait 300\nshot refused\nkey x\nwait 100\n"
+          "shot after\nkey down\nkey enter\nwait 300\nshot view\nkey esc\n"
+          "wait 300\nshot back\nkey ctrl-q\n",
+          {{"kaloskop.cfg", config("MOLS", "MOLS")},
+           {"MOLS/SUBDIR.DAT/INSIDE.TXT", "x"},
+           {"MOLS/WATER.DAT", water}});
   ASSERT_EQ(r.status, 0) << r.out;
   const auto menu = testsupport::shot_text(r, "menu");
   EXPECT_EQ(listed(menu), (std::vector<std::string>{"SUBDIR.DAT", "WATER.DAT"}));
@@ -163,9 +163,10 @@ TEST(MenuRecovery, AFailedSaveSaysWhyAndLosesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult r = run("key c\nkey s\nwait 100\nshot line\nkey x\nwait 100\nshot menu\n"
-                            "key c\nwait 50\nshot goes_on\nkey ctrl-q\n",
-                            c.files);
+    const RunResult r =
+        run("key c\nkey s\nwait 100\nshot line\nkey x\nwait 100\nshot menu\n"
+            "key c\nwait 50\nshot goes_on\nkey ctrl-q\n",
+            c.files);
     ASSERT_EQ(r.status, 0) << r.out;
     const auto line = testsupport::shot_text(r, "line");
     EXPECT_EQ(status_row(line), c.line);
@@ -254,11 +255,12 @@ TEST(MenuRecovery, TheRightButtonThatLeftTheViewDoesNotMoveTheList) {
           "mouse release right\nwait 300\nshot released\nmouse press right\nwait 200\n"
           "mouse release right\nwait 900\nshot pressed\nkey ctrl-q\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  for (const auto& [name, row] : std::vector<std::pair<const char*, int>>{
-           {"held", 5}, {"released", 5}, {"pressed", 6}}) {
+  for (const auto& [name, row] :
+       std::vector<std::pair<const char*, int>>{{"held", 5}, {"released", 5}, {"pressed", 6}}) {
     const auto attr = testsupport::shot_attr(r, name);
     ASSERT_EQ(attr.size(), 25u) << name;
-    for (int y = 5; y <= 7; ++y) EXPECT_EQ(bg(attr, 20, y), y == row ? 4 : 1) << name << " row " << y;
+    for (int y = 5; y <= 7; ++y)
+      EXPECT_EQ(bg(attr, 20, y), y == row ? 4 : 1) << name << " row " << y;
   }
 }
 
