@@ -24,7 +24,7 @@ class HeadlessHost final : public pc::Host {
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
   // Nothing is shown: shots scan out when the script asks for them.
-  void retrace(uint64_t) override {}
+  void new_frame(uint64_t) override {}
   void beep() override { ++beeps; }
   void finish(int status) override;
 

@@ -529,18 +529,49 @@ void Display::show_newest() {
     std::swap(s.slot, picture);
     s.fresh = false;
   }
-  pc::vga::render(picture, frame);
+  const bool graphics = picture.kind == pc::vga::ScreenKind::graphics &&
+                        picture.bytes.size() == size_t(picture.width) * picture.height;
+  if (!graphics) {
+    pc::vga::render(picture, frame);
+  } else {
+    frame.width = picture.width;
+    frame.height = picture.height;
+  }
   if (frame.width <= 0 || frame.height <= 0) return;
   if (texture == nullptr || texture_w != frame.width || texture_h != frame.height) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
+    // The renderer's own pixel format: nothing to convert on the way in.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
                                 frame.height);
     if (texture == nullptr) return;
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     texture_w = frame.width;
     texture_h = frame.height;
   }
-  SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  if (graphics) {
+    // A colour index a pixel, straight through the colour table.
+    uint32_t argb[256];
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* c = &picture.rgb[size_t(i) * 3];
+      argb[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* src = &picture.bytes[size_t(y) * frame.width];
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+      for (int x = 0; x < frame.width; ++x) out[x] = argb[src[x]];
+    }
+  } else {
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* src = &frame.rgb[size_t(y) * frame.width * 3];
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+      for (int x = 0; x < frame.width; ++x, src += 3) {
+        out[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+      }
+    }
+  }
+  SDL_UnlockTexture(texture);
   draw();
 }
 
@@ -559,14 +590,19 @@ void Display::draw() {
     pc::Scale scale = s.scale;
     const int k = std::min(w / texture_w, h / texture_h);
     if (scale == pc::Scale::integer && k < 1) scale = pc::Scale::sharp;  // smaller than the picture
+    const int kx = std::max(1, box.w / texture_w), ky = std::max(1, box.h / texture_h);
+    const bool whole = kx * texture_w == box.w && ky * texture_h == box.h;
+    SDL_SetTextureScaleMode(texture, scale == pc::Scale::sharp && !whole && kx == 1 && ky == 1
+                                         ? SDL_ScaleModeLinear
+                                         : SDL_ScaleModeNearest);
     if (scale == pc::Scale::integer) {
       const SDL_Rect r{(w - texture_w * k) / 2, (h - texture_h * k) / 2, texture_w * k, texture_h * k};
       SDL_RenderCopy(renderer, texture, nullptr, &r);
     } else if (scale == pc::Scale::nearest || !targets) {
       SDL_RenderCopy(renderer, texture, nullptr, &box);
     } else {
-      const int kx = std::max(1, box.w / texture_w), ky = std::max(1, box.h / texture_h);
-      if (kx * texture_w == box.w && ky * texture_h == box.h) {
+      // Less than twice the size either way: the smooth scale alone.
+      if (whole || (kx == 1 && ky == 1)) {
         SDL_RenderCopy(renderer, texture, nullptr, &box);
       } else {
         if (enlarged == nullptr || enlarged_w != kx * texture_w || enlarged_h != ky * texture_h) {
@@ -777,7 +813,7 @@ void WindowHost::pump() {
 
 // The picture of the new frame goes to the display thread, unless it is
 // the same as the last one: an unchanged screen is not scanned out again.
-void WindowHost::retrace(uint64_t frame) {
+void WindowHost::new_frame(uint64_t frame) {
   Shared& s = *shared;
   pc::vga::take_picture(s.scratch, pc::vga::blink_on(frame));
   if (s.any_taken && s.scratch == s.taken) return;

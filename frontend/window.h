@@ -5,8 +5,9 @@
 // Two threads. The program runs on the caller's thread with the PC, on the
 // real clock; a display thread owns everything of SDL: it reads the
 // desktop's events into an input queue and shows the newest picture the PC
-// handed over. At each retrace start the PC takes a picture (a copy of the
-// visible bytes, skipped when nothing changed) and goes on at once; however
+// handed over. At each retrace start and page turn the PC takes a picture
+// (a copy of the visible bytes, skipped when nothing changed) and goes on at
+// once; however
 // long the display needs to put a frame on screen, the program's time, its
 // retrace and its input do not wait for it, and a slow display simply shows
 // fewer of the pictures.
@@ -37,7 +38,7 @@ class WindowHost final : public pc::Host {
   uint64_t now_us() override;
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  void retrace(uint64_t frame) override;
+  void new_frame(uint64_t frame) override;
   void beep() override;
   void finish(int status) override;
 

@@ -44,13 +44,15 @@ class Host {
   // and buttons into the mouse device). Called at every poll.
   virtual void pump() = 0;
 
-  // A vertical retrace began: frame `frame` (70 a second since power-on)
-  // starts. Every host is told at each retrace start its time passes; a
-  // clock that jumps over several is told once. A host that shows the
-  // screen takes its picture here (pc::vga::take_picture: a copy of what the
-  // display shows, cheap); turning that into pixels and putting them on
-  // screen is the host's own business, outside the PC's time.
-  virtual void retrace(uint64_t frame) = 0;
+  // The display has a new picture in frame `frame` (70 a second since
+  // power-on): a vertical retrace began, or in a graphics mode the program
+  // turned the display to another page (which it does once the page is
+  // drawn). Every host is told at each retrace start its time passes (a
+  // clock that jumps over several is told once) and at each page turn. A
+  // host that shows the screen takes its picture here (pc::vga::take_picture:
+  // a copy of what the display shows, cheap); turning that into pixels and
+  // putting them on screen is the host's own business, outside the PC's time.
+  virtual void new_frame(uint64_t frame) = 0;
 
   // Character 7 was written to the console, or a keystroke was dropped.
   virtual void beep() = 0;

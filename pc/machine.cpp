@@ -24,7 +24,7 @@ class UnpoweredHost final : public Host {
     clock_us = std::max(clock_us, until_us);
   }
   void pump() override {}
-  void retrace(uint64_t) override {}
+  void new_frame(uint64_t) override {}
   void beep() override {}
   void finish(int) override {}
 
@@ -36,6 +36,17 @@ UnpoweredHost unpowered;
 Host* current_host = &unpowered;
 Settings current_settings;
 bool powered = false;
+uint32_t told_start = 0;  // the display start when the host was last told of a frame
+
+void tell_host(uint64_t frame) {
+  told_start = vga::display_start();
+  current_host->new_frame(frame);
+}
+
+// The program turned the display to another page since the host was told.
+bool page_turned() {
+  return vga::screen().kind == vga::ScreenKind::graphics && vga::display_start() != told_start;
+}
 
 }  // namespace
 
@@ -44,6 +55,7 @@ void boot(const Settings& settings, Host& host) {
   current_settings = settings;
   current_host = &host;
   powered = true;
+  told_start = 0;
   cpu::power_on(settings.cpu);
   keyboard::power_on();
   console::power_on();
@@ -75,15 +87,18 @@ uint64_t now_us() { return current_host->now_us(); }
 uint32_t now_ms() { return uint32_t(current_host->now_us() / 1000); }
 
 // Every host gets time in steps that end at each retrace start, and is told
-// of each retrace start passed. What the host does meanwhile (presenting a
-// frame included) is not the PC's concern: the status port answers for the
-// instant it waited for (see the retrace reads), not for when the host
-// came back.
+// of each retrace start passed and of each page turn, at the first wait
+// after it: the program turns the page once it is drawn, so showing it then
+// rather than at the next retrace saves the user a frame. What the host does
+// meanwhile (presenting a frame included) is not the PC's concern: the
+// status port answers for the instant it waited for (see the retrace reads),
+// not for when the host came back.
 void pass_time(Wait kind, uint64_t until_us) {
   Host& h = *current_host;
   bool waited = false;
   for (;;) {
     const uint64_t now = h.now_us();
+    if (powered && page_turned()) tell_host(vga::frame_at_us(now));
     if (kind == Wait::key ? keyboard::waiting() > 0 : now >= until_us) break;
     // Never a step that ends where it starts, whatever the display says.
     const uint64_t frame_start = std::max(vga::next_frame_start_us(now), now + 1);
@@ -91,7 +106,7 @@ void pass_time(Wait kind, uint64_t until_us) {
     h.wait(kind, step);
     waited = true;
     const uint64_t after = h.now_us();
-    if (powered && after >= frame_start) h.retrace(vga::frame_at_us(after));
+    if (powered && after >= frame_start) tell_host(vga::frame_at_us(after));
   }
   if (!waited) h.pump();
 }

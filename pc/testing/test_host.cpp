@@ -81,9 +81,9 @@ void TestHost::wait(pc::Wait kind, uint64_t until_us) {
 
 void TestHost::pump() { deliver_until(clock_us); }
 
-void TestHost::retrace(uint64_t frame) {
-  ++retraces;
-  last_retrace_frame = frame;
+void TestHost::new_frame(uint64_t frame) {
+  ++frames;
+  last_frame = frame;
   if (!want_frames) return;
   pc::vga::Picture picture;
   pc::vga::take_picture(picture, pc::vga::blink_on(frame));

@@ -52,13 +52,13 @@ class TestHost : public pc::Host {
   int finishes = 0;
   std::string out;           // DOS standard output
   bool echo_out = false;     // also pass standard output on to the real one
-  int retraces = 0;          // retrace() calls
-  uint64_t last_retrace_frame = 0;
+  int frames = 0;            // new_frame() calls
+  uint64_t last_frame = 0;
   int frames_presented = 0;  // pictures taken and rendered (want_frames)
   int last_frame_width = 0, last_frame_height = 0;
   int waits[4] = {};         // wait() calls by Wait kind
 
-  bool want_frames = false;  // take and render a picture at each retrace, as a window does
+  bool want_frames = false;  // take and render a picture at each new frame, as a window does
   uint64_t clock_us = 0;
   uint64_t deadline_us = 3'600'000'000ull;
 
@@ -66,7 +66,7 @@ class TestHost : public pc::Host {
   uint64_t now_us() override { return clock_us; }
   void wait(pc::Wait kind, uint64_t until_us) override;
   void pump() override;
-  void retrace(uint64_t frame) override;
+  void new_frame(uint64_t frame) override;
   void beep() override { ++beeps; }
   void finish(int status) override;
   void std_output(std::string_view text) override;

@@ -112,10 +112,10 @@ TEST(Clock, EveryHostIsToldOfEachRetraceStart) {
     pc::testing::Booted machine;
     machine.host.want_frames = frames;
     pc::console::delay(1000);  // 70 frames a second
-    EXPECT_EQ(machine.host.retraces, 70) << frames;
-    EXPECT_EQ(machine.host.last_retrace_frame, 70u);
+    EXPECT_EQ(machine.host.frames, 70) << frames;
+    EXPECT_EQ(machine.host.last_frame, 70u);
     for (int i = 0; i < 100; ++i) pc::console::keypressed();  // 100 ms of polls: 7 more
-    EXPECT_EQ(machine.host.retraces, 77);
+    EXPECT_EQ(machine.host.frames, 77);
     EXPECT_EQ(pc::now_ms(), 1100u);
     // Only a host that takes the picture scans anything out.
     EXPECT_EQ(machine.host.frames_presented, frames ? 77 : 0);
@@ -126,14 +126,33 @@ TEST(Clock, EveryHostIsToldOfEachRetraceStart) {
   }
 }
 
+TEST(Clock, APageTurnInAGraphicsModeIsANewFrameAtOnce) {
+  for (const uint16_t mode : {0x03, 0x13}) {
+    pc::testing::Booted machine;
+    pc::Regs r;
+    r.ax = mode;
+    pc::int10(r);
+    pc::console::delay(20);  // frame 1, 5.7 ms into it
+    const int frames = machine.host.frames;
+    pc::port_out(0x3D4, 0x0C);  // display start 8000h: the second page
+    pc::port_out(0x3D5, 0x20);
+    pc::console::keypressed();
+    const bool graphics = mode == 0x13;
+    EXPECT_EQ(machine.host.frames, frames + (graphics ? 1 : 0)) << mode;
+    EXPECT_EQ(machine.host.last_frame, 1u) << mode;
+    pc::console::keypressed();  // told once per turn
+    EXPECT_EQ(machine.host.frames, frames + (graphics ? 1 : 0)) << mode;
+  }
+}
+
 TEST(Clock, BlockingReadTellsOfRetracesWhileItWaits) {
   pc::testing::Booted machine;
   machine.host.key('k', 0, 500);
   EXPECT_EQ(pc::console::readkey(), 'k');
   EXPECT_EQ(pc::now_ms(), 500u);
   // The test host's clock jumps straight to the key: one word for the jump.
-  EXPECT_EQ(machine.host.retraces, 1);
-  EXPECT_EQ(machine.host.last_retrace_frame, 35u);
+  EXPECT_EQ(machine.host.frames, 1);
+  EXPECT_EQ(machine.host.last_frame, 35u);
 }
 
 // A host that comes back late from every wait, as a window does whose
