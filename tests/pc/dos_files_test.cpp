@@ -59,6 +59,44 @@ TEST_F(DosFiles, OpenErrorNumbers) {
   }
 }
 
+// Why an open failed, in the words of a status line.
+TEST_F(DosFiles, OpenFailuresInWords) {
+  struct Case {
+    const char* path;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"SUB", "a directory"},
+      {"NOSUCH.DAT", "not found"},
+      {"NODIR\\X.DAT", "path not found"},
+      {"A:\\X.DAT", "path not found"},
+  };
+  for (const Case& c : cases) {
+    dos::File f;
+    const uint16_t error = dos::open_read(f, c.path);
+    ASSERT_NE(error, 0) << c.path;
+    EXPECT_EQ(dos::open_failure(c.path, error), c.words) << c.path;
+  }
+  EXPECT_EQ(dos::error_text(dos::disk_write_error), "disk write error");
+  EXPECT_EQ(dos::error_text(dos::access_denied), "access denied");
+  EXPECT_EQ(dos::error_text(77), "error 77");
+}
+
+TEST_F(DosFiles, CopyModeGivesTheAccessBitsOfAnotherFile) {
+  const std::string from = dir.write("OLD.CFG", "old"), to = dir.write("NEW.CFG", "new");
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444), mode_t(0755)}) {
+    ASSERT_EQ(chmod(from.c_str(), mode), 0);
+    ASSERT_EQ(chmod(to.c_str(), 0666), 0);
+    EXPECT_EQ(dos::copy_mode("OLD.CFG", "new.cfg"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  EXPECT_EQ(dos::copy_mode("NOSUCH.CFG", "NEW.CFG"), dos::file_not_found);
+  EXPECT_EQ(dos::copy_mode("OLD.CFG", "NOSUCH.CFG"), dos::file_not_found);
+  EXPECT_EQ(dos::copy_mode("SUB", "NEW.CFG"), dos::file_not_found);
+}
+
 TEST_F(DosFiles, BlockReadsSeekAndSize) {
   dos::File f;
   ASSERT_EQ(dos::open_read(f, "DATA.BIN"), 0);
