@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fastgraf/fastgraf.h"
-#include "pc/dos/files.h"
 #include "fuzz/fuzz_pc.h"
+#include "pc/dos/files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzpc::boot_once();

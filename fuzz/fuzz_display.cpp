@@ -26,6 +26,7 @@
 
 #include "fastgraf/fastgraf.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_model.h"
 #include "molecule/elements.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
@@ -50,7 +51,6 @@ constexpr size_t max_events = 24;
 constexpr int64_t frame_ms = 15;  // a little more than one frame at 70 Hz
 
 namespace scan = pc::keys::scan;
-
 
 pc::testing::TestHost* host = nullptr;
 pc::testing::TempDir* folder = nullptr;
@@ -154,11 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(folder->path + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file), std::streamsize(file_size));
   }
-  if (!(dat ? molecule::lies_ein_dat(name) : molecule::lies_ein_mol(name))) {
-    FUZZ_CHECK(!molecule::refusal.empty());
-    return 0;
-  }
-  FUZZ_CHECK(molecule::atomzahl <= molecule::maxatoms && molecule::bindzahl <= molecule::maxlines);
+  const bool accepted = dat ? molecule::lies_ein_dat(name) : molecule::lies_ein_mol(name);
+  fuzzpc::check_read(accepted);
+  if (!accepted) return 0;
 
   scene::first[0] = scene::first[1] = true;
   scene::init();

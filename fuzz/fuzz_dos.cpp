@@ -41,7 +41,6 @@ namespace dos = pc::dos;
 constexpr size_t max_entries = 24;
 constexpr size_t max_paths = 16;
 
-
 std::string root;  // host directory made afresh for every input
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
@@ -53,9 +52,7 @@ void remove_tree(const std::string& path) {
   nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-bool inside_root(const std::string& host) {
-  return host == root || host.rfind(root + "/", 0) == 0;
-}
+bool inside_root(const std::string& host) { return host == root || host.rfind(root + "/", 0) == 0; }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -30,13 +30,12 @@ struct Key {
 };
 
 Key key_of(uint8_t b) {
-  static constexpr uint8_t extended[] = {scan::home, scan::up,   scan::pgup, scan::down,
-                                         scan::pgdn, scan::end,  scan::left, scan::f1};
+  static constexpr uint8_t extended[] = {scan::home, scan::up,  scan::pgup, scan::down,
+                                         scan::pgdn, scan::end, scan::left, scan::f1};
   if (b >= 0x80 && b < 0x80 + sizeof extended) return {0, extended[b - 0x80]};
   if (b == 0) return {0, scan::f1};
   return {b, 0};
 }
-
 
 // The document's lines as they can appear on screen: split at CR, only the
 // characters 32-127 kept. A row shows a part of one of them.

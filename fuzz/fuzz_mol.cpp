@@ -1,7 +1,9 @@
-// Feeds arbitrary files to the "*.mol" reader on a PC booted once.
+// Feeds arbitrary files to the "*.mol" reader on a PC booted once and checks
+// what it leaves.
+#include "fuzz/fuzz_model.h"
 #include "fuzz/fuzz_pc.h"
-#include "molecule/readers.h"
 #include "molecule/model.h"
+#include "molecule/readers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzpc::boot_once();
@@ -10,6 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzpc::put_file("FUZZ.MOL", data, size);
-  if (molecule::lies_ein_mol("FUZZ.MOL")) molecule::delete_pointerlist();
+  const bool accepted = molecule::lies_ein_mol("FUZZ.MOL");
+  fuzzpc::check_read(accepted);
+  if (accepted) molecule::delete_pointerlist();
   return 0;
 }

@@ -31,7 +31,6 @@ namespace {
 
 constexpr size_t record_size = sizeof(state::toptions);
 
-
 bool exists(const std::string& host_path) {
   struct stat st;
   return stat(host_path.c_str(), &st) == 0;
@@ -71,7 +70,8 @@ void check_settings() {
   for (const ShortString<255>* path : {&o.molpath, &o.datpath}) {
     const std::string_view p = path->view();
     FUZZ_CHECK(p.size() >= 3 && (p[0] == 'C' || p[0] == 'c') && p[1] == ':' && p[2] == '\\');
-    FUZZ_CHECK(p.find("\\.\\") == std::string_view::npos && p.find("\\..") == std::string_view::npos);
+    FUZZ_CHECK(p.find("\\.\\") == std::string_view::npos &&
+               p.find("\\..") == std::string_view::npos);
     FUZZ_CHECK(!p.ends_with("\\.") && p.find('/') == std::string_view::npos);
   }
 }
@@ -86,8 +86,8 @@ void check_lists(const std::string& home) {
     for (uint8_t type : {state::filetype_mol, state::filetype_dat}) {
       FUZZ_CHECK(pc::dos::chdir(home) == 0);
       if (std::strcmp(from, "other") == 0)
-        FUZZ_CHECK(pc::dos::chdir(type == state::filetype_mol ? o.datpath.view() : o.molpath.view()) ==
-              0);
+        FUZZ_CHECK(
+            pc::dos::chdir(type == state::filetype_mol ? o.datpath.view() : o.molpath.view()) == 0);
       else if (*from != '\0')
         FUZZ_CHECK(pc::dos::chdir(from) == 0);
       o.ftnum = type;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzpc::put_file("FUZZ.PAL", data, size);
-  
+
   fastgraf::TPalette pal = {};
   bool loaded = false;
   try {

@@ -21,7 +21,6 @@ namespace {
 using frontend::Script;
 using frontend::ScriptEvent;
 
-
 bool same_event(const ScriptEvent& a, const ScriptEvent& b) {
   return a.kind == b.kind && a.at_us == b.at_us && a.line == b.line &&
          a.key.character == b.key.character && a.key.scan == b.key.scan && a.dx == b.dx &&
