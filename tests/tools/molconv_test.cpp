@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,51 @@ TEST(Orient, KeepAxesOnlyCentresAndTurningIsProper) {
     spread[0] += a.x * a.x, spread[1] += a.y * a.y, spread[2] += a.z * a.z;
   EXPECT_GT(spread[0], spread[1]);
   EXPECT_GT(spread[1], spread[2]);
+}
+
+// A reader that faults, or throws, costs its own file only.
+TEST(ReadApart, AFaultOrAnExceptionInTheReaderBecomesAMessage) {
+  std::vector<molconv::Converted> read;
+  std::string error;
+  EXPECT_FALSE(molconv::read_apart(
+      [](std::vector<molconv::Converted>&, std::string&) {
+        std::abort();  // as a reader that faults ends
+        return true;
+      },
+      read, error));
+  EXPECT_NE(error.find("broke down"), std::string::npos) << error;
+  EXPECT_TRUE(read.empty());
+  EXPECT_FALSE(molconv::read_apart(
+      [](std::vector<molconv::Converted>&, std::string&) -> bool {
+        throw std::out_of_range("position 52 beyond 49");
+      },
+      read, error));
+  EXPECT_NE(error.find("position 52 beyond 49"), std::string::npos) << error;
+  // What a sound reading gives comes back whole.
+  EXPECT_TRUE(molconv::read_apart(
+      [](std::vector<molconv::Converted>& m, std::string&) {
+        molconv::Converted c;
+        c.title = "a:b 2:x";
+        c.warnings = {"one", ""};
+        c.molecule.atoms = {{"C2", "C", 0.1, -2.5e-7, 1e6}, {"FE", "Fe", 1, 2, 3}};
+        c.molecule.bonds = {{1, 2, "DOUBLE"}};
+        m.push_back(c);
+        m.push_back({});
+        m.back().refusal = "too large";
+        return true;
+      },
+      read, error));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].title, "a:b 2:x");
+  EXPECT_EQ(read[0].warnings, (std::vector<std::string>{"one", ""}));
+  ASSERT_EQ(read[0].molecule.atoms.size(), 2u);
+  EXPECT_EQ(read[0].molecule.atoms[1].symbol, "Fe");
+  EXPECT_EQ(read[0].molecule.atoms[0].y, -2.5e-7);
+  EXPECT_EQ(read[0].molecule.atoms[0].z, 1e6);
+  ASSERT_EQ(read[0].molecule.bonds.size(), 1u);
+  EXPECT_EQ(read[0].molecule.bonds[0].b, 2);
+  EXPECT_EQ(read[0].molecule.bonds[0].kind, "DOUBLE");
+  EXPECT_EQ(read[1].refusal, "too large");
 }
 
 // ---- names ----

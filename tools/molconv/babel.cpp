@@ -218,6 +218,10 @@ void connect_lattice(OBMol& mol) {
 
 void complete(OBMol& mol, const std::string& format, const ReadOptions& options, Converted& c) {
   std::vector<std::string>& warn = c.warnings;
+  if (mol.NumAtoms() == 0) {
+    c.refusal = "no atoms";
+    return;
+  }
   std::string crystal;
   const bool is_crystal = fill_unit_cell(mol, crystal);
   if (is_crystal) warn.push_back(crystal);
@@ -375,17 +379,27 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
 
   obErrorLog.ClearLog();
   OBMol mol;
-  bool ok = conv.Read(&mol, &in);
-  while (ok) {
-    Converted c;
-    c.title = mol.GetTitle();
-    complete(mol, id, options, c);
-    for (const std::string& w : library_messages(obWarning))
-      c.warnings.push_back("Open Babel: " + w);
-    molecules.push_back(std::move(c));
-    obErrorLog.ClearLog();
-    mol.Clear();
-    ok = conv.Read(&mol, &in);
+  std::streamoff before = in.tellg();
+  try {
+    while (conv.Read(&mol, &in)) {
+      // Some readers, given what they cannot parse, report a molecule again
+      // and again without moving on through the file.
+      const std::streamoff at = in.tellg();
+      if (at == before) break;
+      before = at;
+      Converted c;
+      c.title = mol.GetTitle();
+      complete(mol, id, options, c);
+      for (const std::string& w : library_messages(obWarning))
+        c.warnings.push_back("Open Babel: " + w);
+      molecules.push_back(std::move(c));
+      obErrorLog.ClearLog();
+      mol.Clear();
+    }
+  } catch (const std::exception& e) {
+    error = "Open Babel could not read it as " + id + " (" + e.what() + ")" +
+            (molecules.empty() ? "" : " after " + count(molecules.size(), "molecule", "molecules"));
+    return false;
   }
   if (molecules.empty()) {
     const std::vector<std::string> errors = library_messages(obError);
@@ -405,21 +419,30 @@ bool read_file(const std::string& path, const ReadOptions& options,
     error = std::filesystem::exists(path, ec) ? "not a file" : "no such file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open it";
-    return false;
-  }
-  return read_stream(in, path, options, molecules, error);
+  omp_set_num_threads(1);  // before the child: it starts no thread pool then
+  return read_apart(
+      [&](std::vector<Converted>& read, std::string& why) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+          why = "cannot open it";
+          return false;
+        }
+        return read_stream(in, path, options, read, why);
+      },
+      molecules, error);
 }
 
 bool read_smiles(const std::string& smiles, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error) {
-  molecules.clear();
-  std::istringstream in(smiles + "\n");
   ReadOptions o = options;
   o.format = "smi";
-  return read_stream(in, "", o, molecules, error);
+  omp_set_num_threads(1);
+  return read_apart(
+      [&](std::vector<Converted>& read, std::string& why) {
+        std::istringstream in(smiles + "\n");
+        return read_stream(in, "", o, read, why);
+      },
+      molecules, error);
 }
 
 }  // namespace molconv

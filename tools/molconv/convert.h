@@ -2,6 +2,7 @@
 // library and writes the viewer's two formats, "*.mol" and "*.dat".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,13 +52,20 @@ struct Converted {
 };
 
 // Reads every molecule of the file. False with `error` when the file cannot
-// be read at all (no such file, unknown format, nothing a molecule).
+// be read (no such file, unknown format, nothing a molecule) or breaks off;
+// `molecules` then holds those read before.
 bool read_file(const std::string& path, const ReadOptions& options,
                std::vector<Converted>& molecules, std::string& error);
 
 // Reads one SMILES string (its molecule gets 3-D coordinates).
 bool read_smiles(const std::string& smiles, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error);
+
+// Runs `work` (a reading) in a child process and hands back what it read:
+// a reader of Open Babel's that faults on a damaged file ends the child
+// only, and the file gets a message. False with `error` then.
+bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
+                std::vector<Converted>& molecules, std::string& error);
 
 // The input format ids Open Babel offers, one "id -- description" each.
 std::vector<std::string> input_formats();

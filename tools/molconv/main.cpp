@@ -150,7 +150,6 @@ int main(int argc, char** argv) {
     if (!ok) {
       std::cerr << "molconv: " << label << ": " << error << "\n";
       status = 1;
-      continue;
     }
     const std::string stem =
         source.file.empty() ? std::string("SMILES") : fs::path(source.file).stem().string();
