@@ -318,6 +318,7 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
   types.SetFromType("INT");
   types.SetToType("ALC");
   std::set<std::string> untabled;
+  size_t charged = 0;
   Molecule& m = c.molecule;
   FOR_ATOMS_OF_MOL(a, mol) {
     Atom atom;
@@ -325,8 +326,12 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
     atom.symbol = symbol_of(a->GetAtomicNum());
     atom.x = a->GetX(), atom.y = a->GetY(), atom.z = a->GetZ();
     if (a->GetAtomicNum() > last_tabled_element) untabled.insert(atom.symbol);
+    charged += a->GetFormalCharge() != 0;
     m.atoms.push_back(atom);
   }
+  if (charged > 0)
+    warn.push_back(count(charged, "atom", "atoms") +
+                   " with a formal charge: the viewer's formats keep no charges");
   for (const std::string& s : untabled)
     warn.push_back("element " + s +
                    " has no entry in KALOSKOP.TAB: its atoms show in the "

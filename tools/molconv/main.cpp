@@ -42,7 +42,8 @@ TRIPLE, AROMATIC and AMIDE. What is guessed, with a warning: bonds from
 distances where the file lists none (XYZ, CIF, PDB without CONECT); 3-D
 coordinates and hydrogens for 2-D or 0-D input (a drawing, SMILES); a crystal
 file gives one unit cell, atoms on its faces, edges and corners shown on both
-sides, with bonds.
+sides, with bonds. What is lost, with a warning: formal charges, and in
+*.dat the bond kinds (the format draws every bond as single).
 
 Names: upper-case 8.3 names made from the file name (from each molecule's
 title when a file holds several), unique in DIR: a name already there gets a
@@ -184,6 +185,12 @@ int main(int argc, char** argv) {
       molconv::Molecule& m = c.molecule;
       m.name = c.title.empty() ? stem : c.title;
       molconv::orient(m, keep_axes);
+      size_t kinds = 0;
+      for (const molconv::Bond& b : m.bonds) kinds += b.kind != "SINGLE";
+      if (kinds > 0 && to != "mol")
+        std::cerr << where << "warning: *.dat keeps no bond kinds: its " << kinds
+                  << (kinds == 1 ? " bond" : " bonds")
+                  << " of other kinds than single draw as single ones (*.mol keeps them)\n";
       for (const std::string& ext : extensions) {
         std::string text;
         const bool fits =
