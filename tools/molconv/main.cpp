@@ -188,9 +188,10 @@ int main(int argc, char** argv) {
       size_t kinds = 0;
       for (const molconv::Bond& b : m.bonds) kinds += b.kind != "SINGLE";
       if (kinds > 0 && to != "mol")
-        std::cerr << where << "warning: *.dat keeps no bond kinds: its " << kinds
-                  << (kinds == 1 ? " bond" : " bonds")
-                  << " of other kinds than single draw as single ones (*.mol keeps them)\n";
+        std::cerr << where << "warning: *.dat keeps no bond kinds: " << kinds
+                  << " double, triple, aromatic or amide "
+                  << (kinds == 1 ? "bond draws" : "bonds draw")
+                  << " as single there (*.mol keeps them)\n";
       for (const std::string& ext : extensions) {
         std::string text;
         const bool fits =
