@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "convert.h"
+#include "molecule/elements.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
+#include "pc/dos/dirsearch.h"
 #include "pc/testing/test_host.h"
 #include "state/optrec.h"
 #include "tests/support/kaloskop_run.h"
@@ -338,6 +341,66 @@ TEST_F(RoundTrip, AlchemyInputKeepsItsTypesAndKinds) {
   EXPECT_EQ(types(read[0].molecule), (std::multiset<std::string>{"C1/C", "C1/C", "H/H", "H/H"}));
   EXPECT_EQ(kinds(read[0].molecule), (std::multiset<std::string>{"TRIPLE", "SINGLE", "SINGLE"}));
   expect_round_trip(read[0].molecule);
+}
+
+// Every element up to seaborgium, converted, finds an entry of its own in
+// the shipped table in both formats: none falls to the unknown element's
+// colour (112) and size.
+TEST_F(RoundTrip, EveryElementFindsItsOwnTableEntry) {
+  const std::string symbols =
+      "H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As "
+      "Se Br Kr Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu Gd "
+      "Tb Dy Ho Er Tm Yb Lu Hf Ta W Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np Pu Am "
+      "Cm Bk Cf Es Fm Md No Lr Rf Db Sg";
+  std::istringstream in(symbols);
+  std::vector<std::string> elements;
+  for (std::string e; in >> e;) elements.push_back(e);
+  ASSERT_EQ(elements.size(), 106u);
+  // One atom of each on a grid 6 angstroms apart: no bonds between them.
+  std::string xyz = std::to_string(elements.size()) + "\nall\n";
+  for (size_t k = 0; k < elements.size(); ++k)
+    xyz += elements[k] + " " + std::to_string(6 * (k % 10)) + " " + std::to_string(6 * (k / 10)) +
+           " 0\n";
+  const auto read = convert(dir, "all.xyz", xyz);
+  ASSERT_EQ(read.size(), 1u);
+  const molconv::Molecule& m = read[0].molecule;
+  ASSERT_EQ(m.atoms.size(), elements.size());
+  EXPECT_TRUE(m.bonds.empty());
+  EXPECT_FALSE(mentions(read[0].warnings, "no entry"));
+
+  std::ifstream table(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB", std::ios::binary);
+  std::stringstream text;
+  text << table.rdbuf();
+  dir.write("KALOSKOP.TAB", text.str());
+  ASSERT_EQ(pc::dos::chdir(dir.dos()), 0);
+  molecule::read_perisys();
+  std::string mol, dat, error;
+  ASSERT_TRUE(molconv::write_mol(m, mol, error)) << error;
+  ASSERT_TRUE(molconv::write_dat(m, dat, error)) << error;
+  for (bool as_dat : {false, true}) {
+    SCOPED_TRACE(as_dat ? "*.dat" : "*.mol");
+    ASSERT_TRUE(read_back(as_dat ? "ALL.DAT" : "ALL.MOL", as_dat ? dat : mol, as_dat));
+    for (int i = 1; i <= molecule::atomzahl; ++i) {
+      // The viewer's lookup: *.mol names upper-cased against the names,
+      // *.dat names as written (one letter padded) against the symbols.
+      std::string name = molecule::Patom[i]->element.str();
+      if (as_dat && name.size() == 1) name += ' ';
+      if (!as_dat)
+        for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      int found = 0;
+      for (int j = 1; j <= molecule::maxele && found == 0; ++j) {
+        const molecule::telement& e = molecule::element[j];
+        if ((as_dat ? e.symbol.str() : e.bezeich.str()) == name) found = j;
+      }
+      SCOPED_TRACE(elements[size_t(i - 1)]);
+      ASSERT_NE(found, 0);
+      EXPECT_NE(molecule::element[found].farbe, 112);
+      EXPECT_EQ(molecule::element[found].symbol.str(),
+                (elements[size_t(i - 1)] + " ").substr(0, 2));
+    }
+    molecule::delete_pointerlist();
+  }
+  molecule::free_perisys();
 }
 
 TEST(Orient, KeepAxesOnlyCentresAndTurningIsProper) {
