@@ -628,6 +628,26 @@ TEST(Program, HelpSaysItAll) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
+// ---- the palette ----
+
+// Every bond kind's line colour reads clearly on the black background: a
+// contrast ratio of at least 4.5 to 1 (the common rule for text), from the
+// colours' relative luminance.
+TEST(Palette, EveryBondColourReadsOnBlack) {
+  const std::string pal = testsupport::read_file(std::string(KALOSKOP_HOME_DIR) + "/KALOSKOP.PAL");
+  ASSERT_EQ(pal.size(), 768u);
+  const auto linear = [](int six_bit) {
+    const double c = six_bit / 63.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  EXPECT_EQ(pal[0] | pal[1] | pal[2], 0) << "the background is black";
+  for (int index : {7, 4, 1, 6, 11}) {  // single, double, triple, aromatic, amide
+    const double luminance = 0.2126 * linear(pal[3 * index]) + 0.7152 * linear(pal[3 * index + 1]) +
+                             0.0722 * linear(pal[3 * index + 2]);
+    EXPECT_GE((luminance + 0.05) / 0.05, 4.5) << "colour " << index;
+  }
+}
+
 // ---- the first picture, in the real program ----
 
 // The bounding box of what differs from the background.
