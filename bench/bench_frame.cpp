@@ -29,6 +29,7 @@ void load(const molconv::Molecule& m) {
   for (size_t k = 0; k < m.atoms.size(); ++k) {
     molecule::tatom& a = *molecule::Patom[k + 1];
     a = molecule::tatom{};
+    a.number = uint16_t(k + 1);
     a.zk = m.atoms[k].z;
     a.yk = m.atoms[k].y;
     a.xk = -m.atoms[k].x;

@@ -78,7 +78,9 @@ TEST_F(Recovery, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
     EXPECT_EQ(status_row(), c.line);
     EXPECT_EQ(pc::console::cell(1, 24).attribute, 0x4E);
-    if (c.old_file) EXPECT_EQ(fresh.read("kaloskop.cfg"), "old record");
+    if (c.old_file) {
+      EXPECT_EQ(fresh.read("kaloskop.cfg"), "old record");
+    }
     struct stat st {};
     const bool new_is_dir =
         stat((fresh.path + "/KALOSKOP.NEW").c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -177,10 +177,14 @@ TEST(MenuRecovery, AFailedSaveSaysWhyAndLosesNothing) {
     ASSERT_EQ(goes_on.size(), 25u);
     EXPECT_EQ(goes_on[10].substr(39, 24), "(c)enter mol  :     TRUE");
     EXPECT_EQ(status_row(goes_on), "");
-    for (const auto& [name, content] : c.files)
-      if (name == "kaloskop.cfg") EXPECT_EQ(testsupport::read_file(r.home + "/" + name), content);
-    if (!c.files.count("KALOSKOP.NEW/INSIDE.TXT"))
+    for (const auto& [name, content] : c.files) {
+      if (name == "kaloskop.cfg") {
+        EXPECT_EQ(testsupport::read_file(r.home + "/" + name), content);
+      }
+    }
+    if (!c.files.count("KALOSKOP.NEW/INSIDE.TXT")) {
       EXPECT_FALSE(testsupport::file_exists(r.home + "/KALOSKOP.NEW"));
+    }
     EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
   }
 }

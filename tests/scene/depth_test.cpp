@@ -147,9 +147,11 @@ TEST(DepthOrder, EqualDepthsEndInAtomNumberOrder) {
       std::shuffle(molecule::Patom + 1, molecule::Patom + 1 + molecule::atomzahl, rng);
       scene::sortz();
       ASSERT_TRUE(ascending());
-      for (int i = 1; i < molecule::atomzahl; ++i)
-        if (molecule::Patom[i]->zk == molecule::Patom[i + 1]->zk)
+      for (int i = 1; i < molecule::atomzahl; ++i) {
+        if (molecule::Patom[i]->zk == molecule::Patom[i + 1]->zk) {
           ASSERT_LT(molecule::Patom[i]->number, molecule::Patom[i + 1]->number) << i;
+        }
+      }
       EXPECT_TRUE(same_records(m));
     }
   }
