@@ -14,6 +14,7 @@
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "pc/dos/files.h"
+#include "pc/testing/permissions.h"
 
 namespace {
 
@@ -109,11 +110,17 @@ TEST_F(Recovery, ASaveOntoAFullDiskLeavesTheOldFile) {
 }
 
 TEST_F(Recovery, AReadOnlyHomeIsNotSavedTo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
   home.write("kaloskop.cfg", "old record");
   ASSERT_EQ(chmod(home.path.c_str(), 0555), 0);
   some_options();
-  EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
+  {
+    const pc::testing::PermissionsHold hold;
+    if (!hold.holds()) {
+      chmod(home.path.c_str(), 0755);
+      GTEST_SKIP() << "this process writes past access bits";
+    }
+    EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
+  }
   chmod(home.path.c_str(), 0755);
   EXPECT_EQ(status_row(), "options not saved - cannot create KALOSKOP.NEW: access denied");
   EXPECT_EQ(home.read("kaloskop.cfg"), "old record");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reader_fixture.h"
+#include "pc/testing/permissions.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ TEST_F(OpenRefusal, AFileReplacedByADirectory) {
 }
 
 TEST_F(OpenRefusal, AFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const pc::testing::PermissionsHold hold;
+  if (!hold.holds()) GTEST_SKIP() << "this process reads past access bits";
   const std::string path = dir.write("LOCKED.DAT", "chemical_name(x).\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   expect_refused({"no read permission", "LOCKED.DAT", "access denied"});
