@@ -4,7 +4,7 @@
 # time from a keystroke (cursor left: the model turns one step) to the first
 # change of the window's picture on the X server, KEYS times each (20 unless
 # given). Prints the median and the worst, in milliseconds and in frames of
-# the display (1/70 s). The virtual desktop is SCREEN (1920x1080 unless
+# the display (1/70 s). The virtual desktop is SCREEN (1024x768 unless
 # set); the window opens at the largest multiple of 640x480 that fits nine
 # tenths of it. Usage: [SCREEN=WxH] scripts/measure-latency.sh [BUILD_DIR] [KEYS]
 set -euo pipefail
@@ -99,12 +99,12 @@ C
 cc -O2 -o "$work/stopwatch" "$work/stopwatch.c" -lX11 "$xtst"
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 "${SCREEN:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 export DISPLAY=$display
 
-echo "key-to-screen time in the view, $keys keys each, desktop ${SCREEN:-1920x1080} (1 frame = 14.3 ms)"
+echo "key-to-screen time in the view, $keys keys each, desktop ${SCREEN:-1024x768} (1 frame = 14.3 ms)"
 for presses in 0 1 2 3; do
   (cd "$work" && KALOSKOP_DISPLAY=window KALOSKOP_SHOTS="$work" ./kaloskop >/dev/null 2>"$work/err.txt") &
   viewer=$!

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the CPU share of the viewing loop in the window (on Xvfb): a
 # molecule of 1000 atoms and 1000 bonds turning at the display's 70 frames a
-# second for 10 seconds. Usage: scripts/measure-view-cpu.sh [BUILD_DIR]
+# second, 6 seconds at each of the four resolutions the options key `r`
+# offers. The virtual desktop is SCREEN (1024x768 unless set).
+# Usage: [SCREEN=WxH] scripts/measure-view-cpu.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -27,39 +29,34 @@ awk 'BEGIN {
 "$build/tools/molconv/molconv" --to dat --name BIG1000 --force --into "$work" "$work/big.alc" >/dev/null
 rm "$work/big.alc"
 
-cat > "$work/view.script" <<'SCRIPT'
-wait 1500
-key enter
-wait 500
-key 7
-wait 12000
-key esc
-wait 500
-key ctrl-q
-SCRIPT
-
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 
 clock_ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
-(cd "$work" && DISPLAY=$display KALOSKOP_DISPLAY=window KALOSKOP_SCRIPT="$work/view.script" \
-   KALOSKOP_SHOTS="$work" ./kaloskop >/dev/null 2>&1) &
-runner=$!
-sleep 0.5
-pid=$(pgrep -P "$runner" -x kaloskop || echo "$runner")
-
-sleep 3.5  # into the view, turning
-t0=$(date +%s.%N); c0=$(cpu_ticks "$pid")
-sleep 8
-t1=$(date +%s.%N); c1=$(cpu_ticks "$pid")
-wait "$runner" || true
-
-awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" 'BEGIN {
-  cpu = (c1 - c0) / hz; wall = t1 - t0
-  printf "viewing loop, 1000 atoms, 70 fps: %.2f s CPU in %.2f s: %.1f%% of one core\n",
-         cpu, wall, 100 * cpu / wall
-}'
+echo "viewing loop, 1000 atoms turning at 70 fps, desktop ${SCREEN:-1024x768}:"
+# The options key r steps through the four resolutions, from the default on.
+for presses in 0 1 2 3; do
+  {
+    echo "wait 1500"
+    for ((i = 0; i < presses; ++i)); do echo "key r"; echo "wait 100"; done
+    printf 'key enter\nwait 1000\nshot view\nkey 7\nwait 10000\nkey esc\nwait 500\nkey ctrl-q\n'
+  } > "$work/view.script"
+  (cd "$work" && DISPLAY=$display KALOSKOP_DISPLAY=window KALOSKOP_SCRIPT="$work/view.script" \
+     KALOSKOP_SHOTS="$work" exec ./kaloskop >/dev/null 2>&1) &
+  pid=$!
+  sleep 4  # into the view, turning
+  t0=$(date +%s.%N); c0=$(cpu_ticks "$pid")
+  sleep 6
+  t1=$(date +%s.%N); c1=$(cpu_ticks "$pid")
+  wait "$pid" || true
+  size=$(identify -format '%wx%h' "$work/view.png" 2>/dev/null || echo "?")
+  rm -f "$work/view.png"
+  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" -v size="$size" 'BEGIN {
+    cpu = (c1 - c0) / hz; wall = t1 - t0
+    printf "  %-8s %.2f s CPU in %.2f s: %.1f%% of one core\n", size, cpu, wall, 100 * cpu / wall
+  }'
+done
