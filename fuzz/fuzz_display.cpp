@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -106,6 +107,7 @@ std::vector<uint8_t> video_memory() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host = new pc::testing::TestHost;
   folder = new pc::testing::TempDir;
+  std::atexit([] { delete folder; });
   if (!use_adapter(0)) __builtin_trap();
   std::ifstream table(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB", std::ios::binary);
   std::stringstream text;

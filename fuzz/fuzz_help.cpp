@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   viewer_host = new ViewerHost;
   fuzzpc::host = viewer_host;
   fuzzpc::folder = new pc::testing::TempDir;
+  std::atexit([] { delete fuzzpc::folder; });
   pc::boot(pc::Settings{}, *viewer_host);
   if (pc::dos::chdir(fuzzpc::folder->dos()) != 0) __builtin_trap();
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -29,6 +30,8 @@ inline pc::testing::TempDir* folder = nullptr;
 inline void boot_once() {
   host = new AnsweringHost;
   folder = new pc::testing::TempDir;
+  // libFuzzer ends by exit(): the folder goes then, with what is in it.
+  std::atexit([] { delete folder; });
   pc::boot(pc::Settings{}, *host);
   if (pc::dos::chdir(folder->dos()) != 0) __builtin_trap();
 }
