@@ -15,6 +15,7 @@
 #include "molecule/readers.h"
 #include "pc/dos/files.h"
 #include "pc/testing/permissions.h"
+#include "tests/support/molecules.h"
 
 namespace {
 
@@ -254,17 +255,7 @@ TEST_F(Recovery, AListedShortNameOpensItsFileAfterNewcomers) {
   state::option.ftnum = 2;
   state::option.filetype = "*.dat";
   state::option.datpath = home.dos();
-  home.write("longname_b.dat",
-             "chemical_name(water).\r\n"
-             "chemical(w,b(1,\"O\",0,0,2)).\r\n"
-             "chemical(w,b(1,\"O\",0,0,3)).\r\n"
-             "chemical(w,b(2,\"H\",0,0,1)).\r\n"
-             "chemical(w,b(3,\"H\",0,0,1)).\r\n"
-             "chemical(w,b(0,\"\",0,0,0)).\r\n"
-             "a(1,p(0,0,0,0)).\r\n"
-             "a(2,p(757,586,0,0)).\r\n"
-             "a(3,p(-757,586,0,0)).\r\n"
-             "atom_count(4).\r\n");
+  home.write("longname_b.dat", testsupport::water_dat);
   app::tfilelist list;
   app::read_dir(list, "*.dat");
   ASSERT_EQ(list.count, 1);

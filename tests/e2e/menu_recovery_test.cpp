@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/kaloskop_run.h"
+#include "tests/support/molecules.h"
 
 namespace {
 
@@ -77,17 +78,7 @@ std::string stored_path(const std::string& cfg, size_t at) {
 }
 
 // A molecule file the *.dat reader accepts: water, three atoms.
-const std::string water =
-    "chemical_name(water).\r\n"
-    "chemical(w,b(1,\"O\",0,0,2)).\r\n"
-    "chemical(w,b(1,\"O\",0,0,3)).\r\n"
-    "chemical(w,b(2,\"H\",0,0,1)).\r\n"
-    "chemical(w,b(3,\"H\",0,0,1)).\r\n"
-    "chemical(w,b(0,\"\",0,0,0)).\r\n"
-    "a(1,p(0,0,0,0)).\r\n"
-    "a(2,p(757,586,0,0)).\r\n"
-    "a(3,p(-757,586,0,0)).\r\n"
-    "atom_count(4).\r\n";
+const std::string water = testsupport::water_dat;
 
 // Enter on a directory listed like a molecule file: the red line names it
 // and why, then the menu stands with the list read again. The data folder

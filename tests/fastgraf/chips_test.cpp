@@ -15,30 +15,28 @@
 namespace {
 
 using fgtest::DriverPc;
+using fgtest::OnEveryAdapter;
 using pc::Adapter;
 using pc::testing::headless;
 
 // A display start each kind can express: bits 18 and up only where it has them.
 uint32_t StartFor(uint8_t kind) {
   switch (kind) {
-    case 2:
-    case 4:
+    case fastgraf::chipset_trident8800:
+    case fastgraf::chipset_et3000:
       return 0x40000 + 0x1F4;  // one high bit
     default:
       return 0xC0000 + 0x504;  // two high bits
   }
 }
 
-// Kinds 1 to 8 program banks and the display start through chip registers.
-bool ChipKind(uint8_t kind) { return kind >= 1 && kind <= 8; }
+// All kinds but VESA program banks and the display start through chip registers.
+bool ChipKind(uint8_t kind) {
+  return kind >= fastgraf::chipset_cirrus && kind <= fastgraf::chipset_paradise;
+}
 
 TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
-  fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : pc::testing::all_adapters) {
-    if (a == Adapter::vga) continue;  // ends at detection
-    SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(headless(a));
-    ASSERT_TRUE(m.Start());
+  OnEveryAdapter([](Adapter a) {
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     // The last bank of the memory fitted; the ET3000's bank fields have three bits.
     const uint16_t last_bank =
@@ -52,17 +50,12 @@ TEST(Chips, AByteThroughTheWindowLandsAtBankTimes64KPlusOffset) {
             << "bank " << bank << " offset " << offset;
       }
     }
-  }
+  });
 }
 
 TEST(Chips, ADisplayStartPutsItsByteAtTheTopLeft) {
-  fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : pc::testing::all_adapters) {
-    if (a == Adapter::vga) continue;
-    SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(headless(a));
-    ASSERT_TRUE(m.Start());
-    if (!ChipKind(fastgraf::chipset)) continue;
+  OnEveryAdapter([](Adapter) {
+    if (!ChipKind(fastgraf::chipset)) return;
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g320x200));
     const uint32_t start = StartFor(fastgraf::chipset);
     fastgraf::SetBank(uint16_t(start >> 16));
@@ -80,17 +73,12 @@ TEST(Chips, ADisplayStartPutsItsByteAtTheTopLeft) {
     EXPECT_EQ(frame.rgb[3], 170);
     EXPECT_EQ(frame.rgb[4], 0);
     EXPECT_EQ(frame.rgb[5], 0);
-  }
+  });
 }
 
 TEST(Chips, AModeSetPutsBanksAndStartBitsBackToZero) {
-  fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : pc::testing::all_adapters) {
-    if (a == Adapter::vga) continue;
-    SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(headless(a));
-    ASSERT_TRUE(m.Start());
-    if (!ChipKind(fastgraf::chipset)) continue;
+  OnEveryAdapter([](Adapter) {
+    if (!ChipKind(fastgraf::chipset)) return;
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g320x200));
     fastgraf::SetBank(3);
     fastgraf::SetVStart(StartFor(fastgraf::chipset));
@@ -100,7 +88,7 @@ TEST(Chips, AModeSetPutsBanksAndStartBitsBackToZero) {
     // No bank selected since the mode set: the window shows bank 0.
     fastgraf::VideoWindow()[7] = 0x99;
     EXPECT_EQ(pc::vga::video_memory()[7], 0x99);
-  }
+  });
 }
 
 TEST(Chips, AMonochromeCrtcAddressMovesTheCrtcPorts) {

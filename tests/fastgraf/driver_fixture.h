@@ -65,4 +65,18 @@ struct VesaEnv {
   ~VesaEnv() { unsetenv("VESA"); }
 };
 
+// Runs `body` on a freshly started driver for every adapter setting the
+// driver starts on (the plain VGA ends at detection), VESA not forced.
+template <class Body>
+void OnEveryAdapter(Body body) {
+  VesaEnv no_vesa(nullptr);
+  for (pc::Adapter a : pc::testing::all_adapters) {
+    if (a == pc::Adapter::vga) continue;
+    SCOPED_TRACE(pc::adapter_name(a));
+    DriverPc m(pc::testing::headless(a));
+    ASSERT_TRUE(m.Start());
+    body(a);
+  }
+}
+
 }  // namespace fgtest

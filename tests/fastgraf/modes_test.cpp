@@ -140,12 +140,7 @@ TEST(Modes, IndexAboveTheTableChangesNothing) {
 // A mode set puts the chip's bank back to 0; the driver must program the
 // bank again even when it is the one selected before.
 TEST(Modes, EveryModeSetForgetsTheSelectedBank) {
-  fgtest::VesaEnv no_vesa(nullptr);
-  for (Adapter a : pc::testing::all_adapters) {
-    if (a == Adapter::vga) continue;
-    SCOPED_TRACE(pc::adapter_name(a));
-    DriverPc m(headless(a));
-    ASSERT_TRUE(m.Start());
+  fgtest::OnEveryAdapter([](Adapter) {
     ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
     fastgraf::PutPixel(3, 210, 5);  // 134 403: bank 2
     EXPECT_EQ(fastgraf::curbank, 2);
@@ -154,7 +149,7 @@ TEST(Modes, EveryModeSetForgetsTheSelectedBank) {
     fastgraf::PutPixel(3, 210, 9);
     EXPECT_EQ(fgtest::Vram(134403), 9);
     EXPECT_EQ(fgtest::Vram(134403 - 131072), 0);
-  }
+  });
 }
 
 TEST(Modes, VesaGranularityPlacesBanks) {

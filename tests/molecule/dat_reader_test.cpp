@@ -7,6 +7,7 @@
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "reader_fixture.h"
+#include "tests/support/molecules.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ using moltest::format;
 
 class DatReader : public moltest::ReaderTest {};
 
-const char* const water =
-    "chemical_name(water).\r\n"
-    "chemical(w,b(1,\"O\",0,0,2)).\r\n"
-    "chemical(w,b(1,\"O\",0,0,3)).\r\n"
-    "chemical(w,b(2,\"H\",0,0,1)).\r\n"
-    "chemical(w,b(3,\"H\",0,0,1)).\r\n"
-    "chemical(w,b(0,\"\",0,0,0)).\r\n"
-    "a(1,p(0,0,0,0)).\r\n"
-    "a(2,p(757,586,0,0)).\r\n"
-    "a(3,p(-757,586,0,0)).\r\n"
-    "atom_count(4).\r\n";
+const char* const water = testsupport::water_dat;
 
 std::string bond(int a, int b, const char* name = "C") {
   return format("chemical(m,b(%d,\"%s\",0,0,%d)).\r\n", a, name, b);
