@@ -58,7 +58,8 @@ struct WindowHost::Shared {
   std::condition_variable pc_wake;  // input came, or the window was closed
   std::vector<Input> input;
   bool quit = false;  // the window was closed: the program ends
-  pc::vga::Picture slot;  // the newest picture not yet shown
+  // The newest picture; pictures are never changed once handed over.
+  std::shared_ptr<const pc::vga::Picture> slot;
   bool fresh = false;
   bool beep = false;
   bool finished = false;  // the program ended: hide the window
@@ -72,9 +73,8 @@ struct WindowHost::Shared {
   pc::Scale scale = pc::Scale::sharp;
   std::thread thread;
 
-  // The PC thread's own: the last picture taken and the one being taken.
-  pc::vga::Picture taken, scratch;
-  bool any_taken = false;
+  // The PC thread's own: the last picture taken.
+  std::shared_ptr<const pc::vga::Picture> taken;
   std::vector<Input> batch;
 
   void push(Input in) {
@@ -239,7 +239,7 @@ class Display {
   SDL_Texture* enlarged = nullptr;  // the picture at whole multiples (sharp)
   int texture_w = 0, texture_h = 0, enlarged_w = 0, enlarged_h = 0;
   bool targets = false;  // the renderer draws into textures
-  pc::vga::Picture picture;
+  std::shared_ptr<const pc::vga::Picture> picture;  // the one shown
   pc::Frame frame;
   bool captured = false;
   uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
@@ -526,16 +526,16 @@ void Display::show_newest() {
   {
     std::lock_guard<std::mutex> lock(s.m);
     if (!s.fresh) return;
-    std::swap(s.slot, picture);
+    picture = s.slot;
     s.fresh = false;
   }
-  const bool graphics = picture.kind == pc::vga::ScreenKind::graphics &&
-                        picture.bytes.size() == size_t(picture.width) * picture.height;
+  const bool graphics = picture->kind == pc::vga::ScreenKind::graphics &&
+                        picture->bytes.size() == size_t(picture->width) * picture->height;
   if (!graphics) {
-    pc::vga::render(picture, frame);
+    pc::vga::render(*picture, frame);
   } else {
-    frame.width = picture.width;
-    frame.height = picture.height;
+    frame.width = picture->width;
+    frame.height = picture->height;
   }
   if (frame.width <= 0 || frame.height <= 0) return;
   if (texture == nullptr || texture_w != frame.width || texture_h != frame.height) {
@@ -554,11 +554,11 @@ void Display::show_newest() {
     // A colour index a pixel, straight through the colour table.
     uint32_t argb[256];
     for (int i = 0; i < 256; ++i) {
-      const uint8_t* c = &picture.rgb[size_t(i) * 3];
+      const uint8_t* c = &picture->rgb[size_t(i) * 3];
       argb[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
     }
     for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* src = &picture.bytes[size_t(y) * frame.width];
+      const uint8_t* src = &picture->bytes[size_t(y) * frame.width];
       uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
       for (int x = 0; x < frame.width; ++x) out[x] = argb[src[x]];
     }
@@ -815,10 +815,11 @@ void WindowHost::pump() {
 // the same as the last one: an unchanged screen is not scanned out again.
 void WindowHost::new_frame(uint64_t frame) {
   Shared& s = *shared;
-  pc::vga::take_picture(s.scratch, pc::vga::blink_on(frame));
-  if (s.any_taken && s.scratch == s.taken) return;
-  std::swap(s.scratch, s.taken);
-  s.any_taken = true;
+  const bool blink_on = pc::vga::blink_on(frame);
+  if (s.taken && pc::vga::picture_is(*s.taken, blink_on)) return;
+  auto picture = std::make_shared<pc::vga::Picture>();
+  pc::vga::take_picture(*picture, blink_on);
+  s.taken = std::move(picture);
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(s.m);

@@ -143,6 +143,44 @@ void take_picture(Picture& picture, bool blink_on) {
   }
 }
 
+bool picture_is(const Picture& p, bool blink_on) {
+  const Adapter& a = adapter();
+  const bool text = !a.powered || a.mode.text;
+  if (p.kind != (text ? ScreenKind::text : ScreenKind::graphics)) return false;
+  const Dac& d = a.dac;
+  for (int i = 0; i < 256; ++i) {
+    const auto& e = d.entries[i & d.pixel_mask];
+    const uint8_t* c = &p.rgb[size_t(i) * 3];
+    if (c[0] != to8(e[0]) || c[1] != to8(e[1]) || c[2] != to8(e[2])) return false;
+  }
+  if (text) {
+    // Small: take it and compare.
+    Picture now;
+    now.rgb = p.rgb;
+    take_text(now, blink_on);
+    return now == p;
+  }
+  const ModeState& m = a.mode;
+  if (p.width != m.width || p.height != m.height || p.bytes.size() != size_t(m.width) * m.height) return false;
+  const uint8_t* mem = a.memory.data();
+  const uint32_t size = a.memory_size;
+  uint32_t line = display_start() % size;
+  const uint8_t* taken = p.bytes.data();
+  for (int y = 0; y < m.height; ++y) {
+    uint32_t addr = line;
+    int left = m.width;
+    while (left > 0) {
+      const int run = int(std::min<uint32_t>(uint32_t(left), size - addr));
+      if (std::memcmp(taken, mem + addr, size_t(run)) != 0) return false;
+      taken += run;
+      left -= run;
+      addr = 0;
+    }
+    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
+  }
+  return true;
+}
+
 void render(const Picture& picture, Frame& frame) {
   const size_t cells = size_t(console::columns) * console::rows * 2;
   if (picture.kind == ScreenKind::text && picture.bytes.size() == cells) {

@@ -44,6 +44,9 @@ struct Picture {
 // The visible screen as it stands; `blink_on`: the blink phase of the text
 // cursor and blinking text (see blink_on() of the retrace).
 void take_picture(Picture& picture, bool blink_on);
+// True when take_picture would take exactly `picture` now. Copies nothing,
+// so an unchanged screen costs one comparison.
+bool picture_is(const Picture& picture, bool blink_on);
 // The picture into `frame` (resized to the picture's size).
 void render(const Picture& picture, Frame& frame);
 // take_picture and render in one.
