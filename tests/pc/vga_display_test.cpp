@@ -193,7 +193,7 @@ TEST(VgaScanout, TextDrawsGlyphsInTheirColoursAndTheCursor) {
   pc::console::gotoxy(5, 3);
   int lit = 0;
   for (int line = 0; line < 16; ++line)
-    for (int px = 0; px < 8; ++px) lit += (pc::vga::font8x16['A'][line] >> (7 - px)) & 1;
+    for (int px = 0; px < 8; ++px) lit += (pc::vga::font8x16[uint8_t('A')][line] >> (7 - px)) & 1;
   ASSERT_GT(lit, 10);  // the font has a real 'A'
 
   for (bool blink_on : {true, false}) {
@@ -204,7 +204,7 @@ TEST(VgaScanout, TextDrawsGlyphsInTheirColoursAndTheCursor) {
     for (int line = 0; line < 16; ++line) {
       for (int px = 0; px < 8; ++px) {
         const uint8_t* p = &frame.rgb[(size_t(line) * 640 + px) * 3];
-        const bool on = (pc::vga::font8x16['A'][line] >> (7 - px)) & 1;
+        const bool on = (pc::vga::font8x16[uint8_t('A')][line] >> (7 - px)) & 1;
         EXPECT_EQ(p[0], on ? 255 : 0);
         EXPECT_EQ(p[2], on ? 255 : 170);
       }
