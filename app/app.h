@@ -19,7 +19,7 @@ using namespace state;
 int kaloskop_main();
 
 // ---- file list (filelist.cpp) ----
-constexpr int maxfiles = 255;          // a scan keeps the first 255 matches
+constexpr int maxfiles = 255;                  // a scan keeps the first 255 matches
 constexpr const char* no_files = "No files!";  // the entry of an empty list
 struct tfilelist {
   std::string files[256];  // 1..255, names of at most 12 characters

@@ -5,11 +5,11 @@
 
 #include "app/app.h"
 #include "app/screens.h"
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/errors.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 
 namespace app {
 

@@ -3,8 +3,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/elements.h"
@@ -14,9 +12,11 @@
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/errors.h"
 #include "pc/dos/files.h"
-#include "pc/machine.h"
 #include "pc/keys.h"
+#include "pc/machine.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "textui/eingabe.h"
 #include "textui/mouse.h"
 #include "textui/test386.h"
@@ -70,7 +70,8 @@ int kaloskop_main() {
 std::string home_from_program_path(std::string_view program, std::string_view tooldir) {
   // The directory part ends at the last separator (or a drive's colon).
   const size_t cut = program.find_last_of("\\/:");
-  std::string home = cut == std::string_view::npos ? std::string() : std::string(program.substr(0, cut + 1));
+  std::string home =
+      cut == std::string_view::npos ? std::string() : std::string(program.substr(0, cut + 1));
   if (!home.empty()) home.pop_back();
   if (home.empty() || home == tooldir) home = "c:\\kaloskop";
   return home;
@@ -144,12 +145,8 @@ void startup(tfilelist& list) {
 
 void list_key(tfilelist& list, uint8_t scan) {
   switch (scan) {
-    case scan::up:
-      move_up(list);
-      break;
-    case scan::down:
-      move_down(list);
-      break;
+    case scan::up: move_up(list); break;
+    case scan::down: move_down(list); break;
     case scan::home:
       list.sel = 1;
       list.offset = 0;
@@ -160,8 +157,7 @@ void list_key(tfilelist& list, uint8_t scan) {
       list.offset = list.count < list_rows ? 0 : int16_t(list.count - list_rows);
       show_files(list);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

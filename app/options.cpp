@@ -5,8 +5,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"
@@ -15,6 +13,8 @@
 #include "pc/dos/files.h"
 #include "pc/dos/paths.h"
 #include "pc/machine.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "textui/mouse.h"
 
 namespace app {
@@ -44,12 +44,12 @@ tloaded_fields decode_options(const uint8_t* bytes, toptions& record) {
   uint8_t raw[record_size];
   std::memcpy(raw, bytes, record_size);
   // A Boolean byte from elsewhere may hold any value: not 0 is true.
-  for (size_t at : {offsetof(toptions, bonds), offsetof(toptions, atoms),
-                    offsetof(toptions, center)})
+  for (size_t at :
+       {offsetof(toptions, bonds), offsetof(toptions, atoms), offsetof(toptions, center)})
     raw[at] = raw[at] != 0;
   std::memcpy(&record, raw, record_size);
-  return {record.ftnum >= filetype_mol && record.ftnum <= filetype_dat, record.idnum >= device_keyboard && record.idnum <= device_wait,
-          record.resol <= 3};
+  return {record.ftnum >= filetype_mol && record.ftnum <= filetype_dat,
+          record.idnum >= device_keyboard && record.idnum <= device_wait, record.resol <= 3};
 }
 
 void encode_options(const toptions& record, uint8_t* bytes) {
@@ -101,8 +101,8 @@ void save_options() {
   dos::File f;
   uint16_t error = dos::create(f, new_name);
   if (error != 0) {
-    failure = "cannot create " + std::string(cfg_new_name) + ": " +
-              dos::open_failure(new_name, error);
+    failure =
+        "cannot create " + std::string(cfg_new_name) + ": " + dos::open_failure(new_name, error);
   } else {
     error = dos::write(f, bytes, record_size);
     const uint16_t closed = dos::close(f);

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "app/app.h"
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "app/screens.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/dos/errors.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "textui/eingabe.h"
 #include "textui/texthelp.h"
 
@@ -130,11 +130,8 @@ void option_keys(tfilelist& list) {
       edit_paths(list);
       taste = key_neutral;
       break;
-    case 'C':
-      show_credits();
-      break;
-    default:
-      break;
+    case 'C': show_credits(); break;
+    default: break;
   }
 }
 

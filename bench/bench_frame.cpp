@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "convert.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "tests/support/disc_sprites.h"
 
 namespace {
@@ -59,7 +59,8 @@ molconv::Molecule synthetic() {
   molconv::Molecule m;
   std::mt19937 rng(1);
   std::normal_distribution<double> g(0, 9);
-  for (int k = 0; k < 1000; ++k) m.atoms.push_back({k % 3 ? "C3" : "O2", k % 3 ? "C" : "O", g(rng), g(rng), g(rng)});
+  for (int k = 0; k < 1000; ++k)
+    m.atoms.push_back({k % 3 ? "C3" : "O2", k % 3 ? "C" : "O", g(rng), g(rng), g(rng)});
   for (int k = 2; k <= 1000; ++k) m.bonds.push_back({k - 1, k, k % 5 ? "SINGLE" : "DOUBLE"});
   m.bonds.push_back({1, 1000, "SINGLE"});
   return m;
@@ -102,10 +103,18 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
   testsupport::free_disc_sprites();
 }
 
-void BM_cytochrome_640x480(benchmark::State& s) { frame_benchmark(s, cytochrome(), fastgraf::g640x480); }
-void BM_cytochrome_800x600(benchmark::State& s) { frame_benchmark(s, cytochrome(), fastgraf::g800x600); }
-void BM_synthetic1000_640x480(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g640x480); }
-void BM_synthetic1000_800x600(benchmark::State& s) { frame_benchmark(s, synthetic(), fastgraf::g800x600); }
+void BM_cytochrome_640x480(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480);
+}
+void BM_cytochrome_800x600(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g800x600);
+}
+void BM_synthetic1000_640x480(benchmark::State& s) {
+  frame_benchmark(s, synthetic(), fastgraf::g640x480);
+}
+void BM_synthetic1000_800x600(benchmark::State& s) {
+  frame_benchmark(s, synthetic(), fastgraf::g800x600);
+}
 
 // The frame's parts apart, to see where its time goes.
 void BM_cytochrome_640x480_balls(benchmark::State& s) {

@@ -39,7 +39,8 @@ BENCHMARK(BM_Scanout800x600);
 
 void BM_ScanoutText(benchmark::State& state) {
   pc::testing::Booted pc(bench_settings());
-  for (int i = 0; i < 24; ++i) pc::console::writeln("The quick brown fox jumps over the lazy dog 0123456789");
+  for (int i = 0; i < 24; ++i)
+    pc::console::writeln("The quick brown fox jumps over the lazy dog 0123456789");
   pc::Frame frame;
   for (auto _ : state) {
     pc::vga::scanout(frame, true);

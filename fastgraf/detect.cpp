@@ -56,14 +56,9 @@ bool DetectCirrus() {
   chipset = chipset_cirrus;
   chipname = "Cirrus 54xx";
   switch ((ReadIndexed(seq_port, 0x0F) >> 3) & 3) {
-    case 1:
-      videomemory = 512;
-      break;
-    case 2:
-      videomemory = 1024;
-      break;
-    default:
-      break;
+    case 1: videomemory = 512; break;
+    case 2: videomemory = 1024; break;
+    default: break;
   }
   return true;
 }
@@ -77,15 +72,10 @@ bool DetectOak() {
   if (TestIndexed(0x3DE, 0x11))
     chipname = ReadIndexed(0x3DE, 0x0B) == 5 ? "Oak OTI-077" : "Oak OTI-067";
   switch (ReadIndexed(0x3DE, 0x0D) >> 6) {
-    case 2:
-      videomemory = 512;
-      break;
+    case 2: videomemory = 512; break;
     case 1:
-    case 3:
-      videomemory = 1024;
-      break;
-    default:
-      break;
+    case 3: videomemory = 1024; break;
+    default: break;
   }
   return true;
 }
@@ -100,14 +90,9 @@ bool DetectS3() {
   chipset = chipset_s3;
   chipname = "S3 ";
   switch (ReadIndexed(crtcport, 0x30)) {
-    case 0x81:
-      chipname += "86c911";
-      break;
-    case 0x82:
-      chipname += "86c911A";
-      break;
-    default:
-      break;
+    case 0x81: chipname += "86c911"; break;
+    case 0x82: chipname += "86c911A"; break;
+    default: break;
   }
   videomemory = (ReadIndexed(crtcport, 0x41) & 0x10) ? 1024 : 512;
   return true;
@@ -125,37 +110,20 @@ bool DetectTrident() {
   PortOut(seq_port + 1, old);
   if ((readback & 0x0F) != 2) return false;
   switch (version) {
-    case 0x01:
-      chipname = "Trident TR8800BR";
-      break;
-    case 0x02:
-      chipname = "Trident TR8800CS";
-      break;
-    case 0x03:
-      chipname = "Trident TR8900";
-      break;
-    case 0x13:
-      chipname = "Trident TR8900C";
-      break;
-    case 0x23:
-      chipname = "Trident TR9000";
-      break;
-    case 0x83:
-      chipname = "Trident LX9200";
-      break;
-    case 0x93:
-      chipname = "Trident LCD9100";
-      break;
-    default:
-      break;
+    case 0x01: chipname = "Trident TR8800BR"; break;
+    case 0x02: chipname = "Trident TR8800CS"; break;
+    case 0x03: chipname = "Trident TR8900"; break;
+    case 0x13: chipname = "Trident TR8900C"; break;
+    case 0x23: chipname = "Trident TR9000"; break;
+    case 0x83: chipname = "Trident LX9200"; break;
+    case 0x93: chipname = "Trident LCD9100"; break;
+    default: break;
   }
   if ((version & 0x0F) == 2) chipset = chipset_trident8800;
   if ((version & 0x0F) == 3) chipset = chipset_trident8900;
   const uint8_t dram = ReadIndexed(crtcport, 0x1F);
-  if (version >= 3)
-    videomemory = uint16_t(256 * ((dram & 3) + 1));
-  else if (dram & 0x02)
-    videomemory = 512;
+  if (version >= 3) videomemory = uint16_t(256 * ((dram & 3) + 1));
+  else if (dram & 0x02) videomemory = 512;
   return true;
 }
 
@@ -165,28 +133,18 @@ bool DetectTrident() {
 bool DetectTseng() {
   PortOut(0x3BF, 0x03);
   PortOut(0x3D8, 0xA0);
-  if (TestPortBits(0x3CD, 0x3F))
-    chipname = "Tseng ";
-  else if (TestPortBits(0x3CD, 0x1F))
-    chipname = "strange Tseng ";
-  else
-    return false;
+  if (TestPortBits(0x3CD, 0x3F)) chipname = "Tseng ";
+  else if (TestPortBits(0x3CD, 0x1F)) chipname = "strange Tseng ";
+  else return false;
   if (TestIndexedBits(crtcport, 0x33, 0x0F)) {
     chipset = chipset_et4000;
     chipname += "ET4000";
     switch (ReadIndexed(crtcport, 0x37) & 0x0B) {
       case 0x03:
-      case 0x09:
-        videomemory = 256;
-        break;
-      case 0x0A:
-        videomemory = 512;
-        break;
-      case 0x0B:
-        videomemory = 1024;
-        break;
-      default:
-        break;
+      case 0x09: videomemory = 256; break;
+      case 0x0A: videomemory = 512; break;
+      case 0x0B: videomemory = 1024; break;
+      default: break;
     }
   } else {
     chipset = chipset_et3000;
@@ -234,14 +192,9 @@ bool DetectParadise() {
       WriteIndexed(seq_port, 0x06, old06);
     }
     switch (ReadIndexed(gc_port, 0x0B) >> 6) {
-      case 2:
-        videomemory = 512;
-        break;
-      case 3:
-        videomemory = 1024;
-        break;
-      default:
-        break;
+      case 2: videomemory = 512; break;
+      case 3: videomemory = 1024; break;
+      default: break;
     }
     WriteIndexed(crtcport, 0x29, old29);
   }

@@ -36,8 +36,8 @@ void CloseBTM(pc::dos::File& f);
 // The adapter kinds detection tells apart. The kind also picks the bank and
 // display-start sequences and the column of the mode table.
 constexpr uint8_t chipset_vesa = 0, chipset_cirrus = 1, chipset_trident8800 = 2,
-                  chipset_trident8900 = 3, chipset_et3000 = 4, chipset_et4000 = 5,
-                  chipset_oak = 6, chipset_s3 = 7, chipset_paradise = 8, chipset_none = 9;
+                  chipset_trident8900 = 3, chipset_et3000 = 4, chipset_et4000 = 5, chipset_oak = 6,
+                  chipset_s3 = 7, chipset_paradise = 8, chipset_none = 9;
 extern uint8_t chipset;  // one of the kinds above
 extern uint16_t crtcport;
 extern uint16_t videomemory;  // KB

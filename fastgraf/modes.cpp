@@ -82,7 +82,8 @@ bool InitGraph(uint16_t mode) {
   xmax = row.maxx;
   ymax = row.maxy;
   const int16_t n = row.number[chipset <= chipset_none ? chipset : chipset_none];
-  const bool result = chipset != chipset_vesa && n < 256 ? SetChipsetMode(n) : SetVesaMode(uint16_t(n));
+  const bool result =
+      chipset != chipset_vesa && n < 256 ? SetChipsetMode(n) : SetVesaMode(uint16_t(n));
   // A mode set puts the chip's bank registers back to 0, so no bank is
   // known to be selected any more.
   curbank = no_bank;

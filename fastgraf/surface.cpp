@@ -63,31 +63,22 @@ void SetBank(uint16_t bank) {
       break;
     }
     case chipset_cirrus:
-    case chipset_paradise:
-      WriteIndexed(gc_port, 0x09, uint8_t(b * 16));
-      break;
+    case chipset_paradise: WriteIndexed(gc_port, 0x09, uint8_t(b * 16)); break;
     case chipset_trident8800:
     case chipset_trident8900:
       WriteIndexed(seq_port, 0x0B, 0);
       ReadIndexed(seq_port, 0x0B);
       ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
-    case chipset_et3000:
-      PortOut(0x3CD, uint8_t(b * 9 + 0x40));
-      break;
-    case chipset_et4000:
-      PortOut(0x3CD, uint8_t(b * 17));
-      break;
-    case chipset_oak:
-      WriteIndexed(0x3DE, 0x11, uint8_t(b * 17));
-      break;
+    case chipset_et3000: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
+    case chipset_et4000: PortOut(0x3CD, uint8_t(b * 17)); break;
+    case chipset_oak: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
     case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
       ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
       break;
-    default:
-      break;  // no supported chip: no bank registers
+    default: break;  // no supported chip: no bank registers
   }
 }
 
@@ -119,32 +110,21 @@ void SetVStart(uint32_t address) {
     case chipset_cirrus:
       ModifyIndexed(crtcport, 0x1B, 0x05, uint8_t((h & 1) | (h & 2) << 1));
       break;
-    case chipset_trident8800:
-      ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5));
-      break;
+    case chipset_trident8800: ModifyIndexed(crtcport, 0x1E, 0x20, uint8_t((h & 1) << 5)); break;
     case chipset_trident8900:
       ModifyIndexed(crtcport, 0x1E, 0xA0, uint8_t(0x80 | (h & 1) << 5));
       WriteIndexed(seq_port, 0x0B, 0);
       ModifyIndexed(seq_port, 0x0E, 0x01, uint8_t((h >> 1) & 1));
       break;
-    case chipset_et3000:
-      ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1));
-      break;
-    case chipset_et4000:
-      ModifyIndexed(crtcport, 0x33, 0x03, h);
-      break;
+    case chipset_et3000: ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1)); break;
+    case chipset_et4000: ModifyIndexed(crtcport, 0x33, 0x03, h); break;
     case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
       ModifyIndexed(colour_crtc_port, 0x31, 0x30, uint8_t(h << 4));
       break;
-    case chipset_paradise:
-      ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3));
-      break;
-    case chipset_oak:
-      ModifyIndexed(0x3DE, 0x14, 0x0F, h);
-      break;
-    default:
-      break;
+    case chipset_paradise: ModifyIndexed(gc_port, 0x0D, 0x18, uint8_t(h << 3)); break;
+    case chipset_oak: ModifyIndexed(0x3DE, 0x14, 0x0F, h); break;
+    default: break;
   }
 }
 
@@ -262,8 +242,8 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   // minor step may still lead one line (x major) or one column further.
   const int64_t rows = x_major ? dy + 1 : dy, columns = x_major ? dx : dx + 1;
   const uint32_t a = AddressOf(x1, y1);
-  const uint16_t bank = down ? OneBank(a, 0, rows * line + columns)
-                             : OneBank(a, -rows * line, columns);
+  const uint16_t bank =
+      down ? OneBank(a, 0, rows * line + columns) : OneBank(a, -rows * line, columns);
   if (bank != no_bank) {
     uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
     WalkLine(p, c, major + 1, e, two_major, two_minor, major_step, minor_step);

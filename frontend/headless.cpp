@@ -10,7 +10,9 @@
 namespace frontend {
 
 HeadlessHost::HeadlessHost(Script script, std::string folder, bool exit_shot)
-    : player(std::move(script), folder), shots_folder(std::move(folder)), exit_shot_wanted(exit_shot) {
+    : player(std::move(script), folder),
+      shots_folder(std::move(folder)),
+      exit_shot_wanted(exit_shot) {
   player.deliver_until(0);
 }
 
@@ -50,7 +52,8 @@ void HeadlessHost::exit_shot() {
   if (exit_shot_written) return;
   exit_shot_written = true;
   std::string error;
-  if (!write_shot(shots_folder, "exit", error)) std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+  if (!write_shot(shots_folder, "exit", error))
+    std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
 }
 
 void HeadlessHost::stall() {

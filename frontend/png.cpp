@@ -23,8 +23,9 @@ bool encode(FILE* file, const pc::Frame& frame) {
   }
   png_init_io(png, file);
   png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
     png_write_row(png, frame.rgb.data() + size_t(y) * size_t(frame.width) * 3);

@@ -53,7 +53,8 @@ int run(int (*program)()) {
   if (!settings) return refuse(error);
 
   Script script;
-  if (!settings->script.empty() && !load_script(settings->script, script, error)) return refuse(error);
+  if (!settings->script.empty() && !load_script(settings->script, script, error))
+    return refuse(error);
   std::string folder;
   if (!shots_folder(*settings, folder, error)) return refuse(error);
 

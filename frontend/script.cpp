@@ -134,8 +134,10 @@ class LineParser {
     if (!decode_utf8(rest, chars)) return "type text is not valid UTF-8";
     std::vector<Keystroke> keys;
     for (char32_t c : chars) {
-      const std::optional<uint8_t> code = c == '\t' ? std::optional<uint8_t>(9) : unicode_to_cp437(c);
-      if (!code || (*code < 32 && *code != 9)) return "type text has a character the keyboard cannot send";
+      const std::optional<uint8_t> code =
+          c == '\t' ? std::optional<uint8_t>(9) : unicode_to_cp437(c);
+      if (!code || (*code < 32 && *code != 9))
+        return "type text has a character the keyboard cannot send";
       keys.push_back(*code == 9 ? Keystroke{9, scan::tab} : char_key(*code));
     }
     for (const Keystroke& k : keys) add(ScriptEvent::Kind::key).key = k;
@@ -206,7 +208,7 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
 // a huge file) is refused before a byte is read, so a wrong path can neither
 // pass for an empty script nor be read until memory runs out.
 bool load_script(const std::string& path, Script& script, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     error = "cannot read the script " + path + ": " + std::strerror(errno);
     return false;

@@ -4,8 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <link.h>
 #include <fcntl.h>
+#include <link.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -198,7 +198,8 @@ bool invisible_driver_unasked(const char* driver) {
 bool software_opengl(SDL_Renderer* renderer) {
   if (std::getenv("SDL_RENDER_DRIVER") != nullptr) return false;
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
   using GetString = const unsigned char* (*)(unsigned);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   if (get_string == nullptr) return false;
@@ -235,17 +236,17 @@ class Display {
   WindowHost::Shared& s;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;  // the picture, one texel a pixel
+  SDL_Texture* texture = nullptr;   // the picture, one texel a pixel
   SDL_Texture* enlarged = nullptr;  // the picture at whole multiples (sharp)
   int texture_w = 0, texture_h = 0, enlarged_w = 0, enlarged_h = 0;
-  bool targets = false;  // the renderer draws into textures
+  bool targets = false;                             // the renderer draws into textures
   std::shared_ptr<const pc::vga::Picture> picture;  // the one shown
   pc::Frame frame;
   bool captured = false;
   uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
   bool hidden = false;
   bool full = false, full_by_hand = false;
-  SDL_Rect windowed{};      // where the window was before full screen
+  SDL_Rect windowed{};         // where the window was before full screen
   uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
 
   bool audio_tried = false;
@@ -301,7 +302,8 @@ bool Display::open(std::string& error) {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (invisible_driver_unasked(driver)) {
-    error = std::string("SDL offers only its \"") + (driver ? driver : "?") + "\" video driver, which shows nothing";
+    error = std::string("SDL offers only its \"") + (driver ? driver : "?") +
+            "\" video driver, which shows nothing";
     return false;
   }
   s.wake_event = SDL_RegisterEvents(1);
@@ -342,7 +344,8 @@ bool Display::open(std::string& error) {
     return false;
   }
   SDL_RendererInfo info;
-  targets = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  targets =
+      SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   SDL_StartTextInput();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -406,7 +409,8 @@ void Display::handle(const SDL_Event& e) {
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_input(e.text.text); break;
     case SDL_MOUSEMOTION:
-      if (e.motion.xrel != 0 || e.motion.yrel != 0) s.push({Input::Kind::move, e.motion.xrel, e.motion.yrel});
+      if (e.motion.xrel != 0 || e.motion.yrel != 0)
+        s.push({Input::Kind::move, e.motion.xrel, e.motion.yrel});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -452,7 +456,8 @@ void Display::key_down(const SDL_KeyboardEvent& e) {
     if (!e.repeat) s.push({Input::Kind::shot});
     return;
   }
-  if (const std::optional<Keystroke> key = special_key(k)) s.push({Input::Kind::key, key->character, key->scan});
+  if (const std::optional<Keystroke> key = special_key(k))
+    s.push({Input::Kind::key, key->character, key->scan});
 }
 
 void Display::text_input(const char* utf8) {
@@ -503,7 +508,9 @@ void Display::toggle_fullscreen() {
 }
 
 void Display::fullscreen_by_hand_if_needed() {
-  if (!full || full_by_hand || check_full_at == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), check_full_at)) return;
+  if (!full || full_by_hand || check_full_at == 0 ||
+      !SDL_TICKS_PASSED(SDL_GetTicks(), check_full_at))
+    return;
   check_full_at = 0;
   SDL_Rect desktop;
   if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop) != 0) return;
@@ -541,8 +548,8 @@ void Display::show_newest() {
   if (texture == nullptr || texture_w != frame.width || texture_h != frame.height) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
     // The renderer's own pixel format: nothing to convert on the way in.
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                frame.height);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                frame.width, frame.height);
     if (texture == nullptr) return;
     texture_w = frame.width;
     texture_h = frame.height;
@@ -559,13 +566,15 @@ void Display::show_newest() {
     }
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* src = &picture->bytes[size_t(y) * frame.width];
-      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+      uint32_t* out =
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
       for (int x = 0; x < frame.width; ++x) out[x] = argb[src[x]];
     }
   } else {
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* src = &frame.rgb[size_t(y) * frame.width * 3];
-      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+      uint32_t* out =
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
       for (int x = 0; x < frame.width; ++x, src += 3) {
         out[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
       }
@@ -596,7 +605,8 @@ void Display::draw() {
                                          ? SDL_ScaleModeLinear
                                          : SDL_ScaleModeNearest);
     if (scale == pc::Scale::integer) {
-      const SDL_Rect r{(w - texture_w * k) / 2, (h - texture_h * k) / 2, texture_w * k, texture_h * k};
+      const SDL_Rect r{(w - texture_w * k) / 2, (h - texture_h * k) / 2, texture_w * k,
+                       texture_h * k};
       SDL_RenderCopy(renderer, texture, nullptr, &r);
     } else if (scale == pc::Scale::nearest || !targets) {
       SDL_RenderCopy(renderer, texture, nullptr, &box);
@@ -686,10 +696,12 @@ void display_thread(WindowHost::Shared& s) {
 void WindowHost::slow_presents_for_tests(std::chrono::microseconds extra) { present_extra = extra; }
 
 WindowHost::WindowHost(Script script, std::string folder)
-    : shared(std::make_unique<Shared>()), player(std::move(script), folder), shots_folder(std::move(folder)) {}
+    : shared(std::make_unique<Shared>()),
+      player(std::move(script), folder),
+      shots_folder(std::move(folder)) {}
 
-std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder, pc::Scale scale,
-                                             std::string& error) {
+std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder,
+                                             pc::Scale scale, std::string& error) {
   std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), std::move(shots_folder)));
   Shared& s = *host->shared;
   s.scale = scale;
@@ -717,8 +729,9 @@ WindowHost::~WindowHost() {
 }
 
 uint64_t WindowHost::now_us() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count());
 }
 
 bool WindowHost::deliver_input() {
@@ -740,7 +753,8 @@ bool WindowHost::deliver_input() {
         // The wheel zooms: a keystroke a notch, in graphics modes only.
         if (pc::vga::screen().kind != pc::vga::ScreenKind::graphics) break;
         const Keystroke key = char_key(in.a > 0 ? '+' : '-');
-        for (int n = std::min(std::abs(in.a), 5); n > 0; --n) pc::keyboard::push(key.character, key.scan);
+        for (int n = std::min(std::abs(in.a), 5); n > 0; --n)
+          pc::keyboard::push(key.character, key.scan);
         break;
       }
       case Input::Kind::shot: screenshot(); break;
@@ -786,7 +800,8 @@ void WindowHost::screenshot() {
 void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
   const uint64_t started_us = now_us();
   if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
-    until_us = std::max(until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
+    until_us = std::max(
+        until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
   }
   bool came = false;
   for (;;) {

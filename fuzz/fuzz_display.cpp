@@ -60,16 +60,11 @@ void queue_event(const uint8_t* e, int64_t at_ms) {
   static constexpr uint8_t arrows[] = {scan::left, scan::right, scan::up, scan::down};
   const uint8_t kind = e[0];
   const int dx = int8_t(e[1]), dy = int8_t(e[2]);
-  if (kind < 0x80)
-    host->key(kind, 0, at_ms);
-  else if (kind < 0x84)
-    host->key(0, arrows[kind - 0x80], at_ms);
-  else if (kind < 0x88)
-    host->mouse_move(dx, dy, at_ms);
-  else if (kind < 0x8A)
-    host->mouse_button(pc::mouse::left, kind == 0x88, at_ms);
-  else if (kind == 0x8A)
-    host->mouse_button(pc::mouse::right, true, at_ms);
+  if (kind < 0x80) host->key(kind, 0, at_ms);
+  else if (kind < 0x84) host->key(0, arrows[kind - 0x80], at_ms);
+  else if (kind < 0x88) host->mouse_move(dx, dy, at_ms);
+  else if (kind < 0x8A) host->mouse_button(pc::mouse::left, kind == 0x88, at_ms);
+  else if (kind == 0x8A) host->mouse_button(pc::mouse::right, true, at_ms);
 }
 
 // A PC with this adapter and memory, booted afresh when they change; the

@@ -42,10 +42,8 @@ Key key_of(uint8_t b) {
 std::vector<std::string> printable_lines(const uint8_t* doc, size_t size) {
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < size; ++i) {
-    if (doc[i] == 13)
-      lines.emplace_back();
-    else if (doc[i] >= 32 && doc[i] <= 127)
-      lines.back() += char(doc[i]);
+    if (doc[i] == 13) lines.emplace_back();
+    else if (doc[i] >= 32 && doc[i] <= 127) lines.back() += char(doc[i]);
   }
   return lines;
 }

@@ -88,8 +88,7 @@ void check_lists(const std::string& home) {
       if (std::strcmp(from, "other") == 0)
         FUZZ_CHECK(
             pc::dos::chdir(type == state::filetype_mol ? o.datpath.view() : o.molpath.view()) == 0);
-      else if (*from != '\0')
-        FUZZ_CHECK(pc::dos::chdir(from) == 0);
+      else if (*from != '\0') FUZZ_CHECK(pc::dos::chdir(from) == 0);
       o.ftnum = type;
       state::set_option_names();
       app::tfilelist list;

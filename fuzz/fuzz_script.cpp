@@ -75,11 +75,8 @@ void check_events(const Script& s, size_t line_count) {
         FUZZ_CHECK(!e.name.empty() && e.name.size() <= frontend::max_shot_name && e.name[0] != '.');
         FUZZ_CHECK(e.name.find('/') == std::string::npos && e.name.find('\\') == std::string::npos);
         break;
-      case ScriptEvent::Kind::key:
-        FUZZ_CHECK(e.key.character != 0 || e.key.scan != 0);
-        break;
-      case ScriptEvent::Kind::button:
-        break;
+      case ScriptEvent::Kind::key: FUZZ_CHECK(e.key.character != 0 || e.key.scan != 0); break;
+      case ScriptEvent::Kind::button: break;
     }
   }
   FUZZ_CHECK(s.end_us <= uint64_t(line_count) * frontend::max_wait_ms * 1000);

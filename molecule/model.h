@@ -25,10 +25,10 @@ struct tatom {
   uint8_t color;
   double size;
   toldatom old;
-  uint16_t bindpnr[6];       // "bond pointers": numbers in `bind` of the first six bonds here
+  uint16_t bindpnr[6];  // "bond pointers": numbers in `bind` of the first six bonds here
   int16_t screenx, screeny;
-  int16_t anzbind;           // "number of bonds": how many of bindpnr are used
-  uint16_t number;           // place in the file (1..atomzahl): the order of atoms at one depth
+  int16_t anzbind;  // "number of bonds": how many of bindpnr are used
+  uint16_t number;  // place in the file (1..atomzahl): the order of atoms at one depth
 };
 using ptatom = tatom*;
 
@@ -43,7 +43,7 @@ struct telement {
   ShortString<5> bezeich;  // "designation": the atom type as molecule files name it
   int16_t farbe = 0;       // "colour": offset of the element's colour ramp in the palette
   ShortString<2> symbol;
-  double groesse = 0;      // "size": radius in model units
+  double groesse = 0;  // "size": radius in model units
 };
 using teletab = telement[maxele + 1];  // entries 1..127 used
 using pteletab = telement*;            // points at a teletab (index 1..127)

@@ -32,5 +32,7 @@ struct ShortString {
   bool empty() const { return size() == 0; }
   bool operator==(std::string_view s) const { return view() == s; }
   template <int M>
-  bool operator==(const ShortString<M>& o) const { return view() == o.view(); }
+  bool operator==(const ShortString<M>& o) const {
+    return view() == o.view();
+  }
 };

@@ -20,15 +20,15 @@ struct Cell {
 // Colours: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
 // 7 light grey, 8-15 their bright forms (14 yellow, 15 white).
 void window(int x1, int y1, int x2, int y2);  // screen coordinates, opens at top left
-void clrscr();                                 // clear the window in the background colour
+void clrscr();                                // clear the window in the background colour
 void clreol();
-void gotoxy(int x, int y);                     // relative to the window
+void gotoxy(int x, int y);  // relative to the window
 int wherex();
 int wherey();
-void textcolor(uint8_t colour);                // 0-15
-void textbackground(uint8_t colour);           // 0-7
-void highvideo();                              // foreground | 8
-void lowvideo();                               // foreground & 7
+void textcolor(uint8_t colour);       // 0-15
+void textbackground(uint8_t colour);  // 0-7
+void highvideo();                     // foreground | 8
+void lowvideo();                      // foreground & 7
 uint8_t textattr();
 
 // Writes at the cursor; wraps at the window's right edge and scrolls inside
@@ -60,7 +60,7 @@ void delay(uint32_t ms);
 // The screen as it stands (front ends, shots, tests).
 const Cell& cell(int x, int y);  // screen coordinates from 1
 struct CursorState {
-  int x = 1, y = 1;              // screen coordinates
+  int x = 1, y = 1;  // screen coordinates
   // Scan lines of the 16-line cell, as BIOS function 01h set them: 10h/00h
   // hides the cursor, 10h/0Eh is a low line (14-15), 01h/10h a block (1-15).
   uint8_t start = 0x0E, end = 0x0F;

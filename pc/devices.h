@@ -18,4 +18,4 @@ void power_on(bool driver_installed);
 namespace pc::dos {
 void power_on();   // current drive C:, current directory the host's
 void power_off();  // closes every file still open
-}
+}  // namespace pc::dos

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <functional>
 
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 
 namespace scene {
 
@@ -60,7 +60,8 @@ void find_partners() {
 
 void extra_bonds_of(molecule::ptatom atom, int& from, int& to) {
   const textra_bond key{atom, 0};
-  from = int(std::lower_bound(extra_bond, extra_bond + extra_count, key, extra_before) - extra_bond);
+  from =
+      int(std::lower_bound(extra_bond, extra_bond + extra_count, key, extra_before) - extra_bond);
   to = int(std::upper_bound(extra_bond, extra_bond + extra_count, key, extra_before) - extra_bond);
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 
 namespace scene {
 
@@ -110,15 +110,12 @@ Screen the_screen() { return {fastgraf::GetMaxX(), fastgraf::GetMaxY()}; }
 
 // `line`, with a segment wholly on the screen, which clipping would leave
 // as it is, going straight to the driver.
-void screen_line(const Screen& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                 uint8_t colour) {
+void screen_line(const Screen& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const auto on = [&s](int16_t x, int16_t y) {
     return uint32_t(int32_t(x)) <= uint32_t(s.xmax) && uint32_t(int32_t(y)) <= uint32_t(s.ymax);
   };
-  if (on(x1, y1) && on(x2, y2))
-    fastgraf::Line(x1, y1, x2, y2, colour);
-  else
-    line(x1, y1, x2, y2, colour);
+  if (on(x1, y1) && on(x2, y2)) fastgraf::Line(x1, y1, x2, y2, colour);
+  else line(x1, y1, x2, y2, colour);
 }
 
 void bond_on(const Screen& s, uint16_t b) {

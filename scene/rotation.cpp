@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "state/optrec.h"
 #include "molecule/model.h"
 #include "scene/scene.h"
+#include "state/optrec.h"
 
 namespace scene {
 

@@ -2,11 +2,11 @@
 // depth sort and a frame. It never waits for input; the retrace paces it.
 #include <cstdlib>
 
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "pc/console.h"
 #include "pc/keys.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
 #include "textui/mouse.h"
 
 namespace scene {
@@ -125,8 +125,7 @@ void user() {
         }
         restore_key(previous_key);
         break;
-      default:
-        break;
+      default: break;
     }
     sortz();
     plotmol();

@@ -17,7 +17,7 @@ constexpr uint8_t key_none = 255;
 constexpr int maxblob = 28;
 
 extern uint8_t taste;  // "key": the key being handled, kept while no new key waits
-extern bool news;     // the menu's screens must be drawn anew
+extern bool news;      // the menu's screens must be drawn anew
 extern std::string fname;
 extern std::string mypath;
 extern fastgraf::PBitMap blob[maxblob + 1];  // 1..28

@@ -97,21 +97,15 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len, size_t l
         case scan::down:
         case scan::pgup:
         case scan::pgdn:
-        case scan::alt_x:
-          done = true;
-          break;
+        case scan::alt_x: done = true; break;
         case scan::right:
           if (p < text.size()) ++p;
           break;
         case scan::left:
           if (p > 0) --p;
           break;
-        case scan::home:
-          p = 0;
-          break;
-        case scan::end:
-          p = text.size();
-          break;
+        case scan::home: p = 0; break;
+        case scan::end: p = text.size(); break;
         case scan::ins:
           insertm = !insertm;
           if (insertm) {
@@ -124,8 +118,7 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len, size_t l
           if (p < text.size()) text.erase(p, 1);
           redraw_tail();
           break;
-        default:
-          break;
+        default: break;
       }
       follow_cursor();
       place_cursor();

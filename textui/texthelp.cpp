@@ -191,9 +191,7 @@ uint8_t help_key(HelpState& v) {
       return escape;
     } else if (c == 0) {
       switch (pc::console::readkey()) {
-        case scan::home:
-          find_page(v, any_chapter, '0');
-          return 0;
+        case scan::home: find_page(v, any_chapter, '0'); return 0;
         case scan::up:
         case scan::pgup:
           if (v.page > 1) {
@@ -202,11 +200,8 @@ uint8_t help_key(HelpState& v) {
           }
           break;
         case scan::down:
-        case scan::pgdn:
-          goto_page(v, v.page + 1);
-          return 0;
-        default:
-          break;
+        case scan::pgdn: goto_page(v, v.page + 1); return 0;
+        default: break;
       }
     }
   }

@@ -53,8 +53,7 @@ std::string parent_of(const std::string& dir) {
 
 // One component inside `dir`: the exact host name first (no listing
 // needed), then DOS names and host names without regard to case.
-bool lookup(const std::string& dir, std::string_view component, std::string& host,
-            bool& is_dir) {
+bool lookup(const std::string& dir, std::string_view component, std::string& host, bool& is_dir) {
   struct stat st;
   const std::string exact = join_host(dir, component);
   if (stat(exact.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {

@@ -9,11 +9,11 @@
 namespace pc::dos {
 
 struct Resolved {
-  uint16_t error = 0;       // 0, or 3 when a directory on the way is missing
-  std::string host;         // host path of the named entry (absent or not)
+  uint16_t error = 0;  // 0, or 3 when a directory on the way is missing
+  std::string host;    // host path of the named entry (absent or not)
   bool exists = false;
   bool is_dir = false;
-  bool names_dir = false;   // the path ends in a separator, ".", ".." or the drive
+  bool names_dir = false;  // the path ends in a separator, ".", ".." or the drive
 };
 
 // Resolves against the current directory: drive letter (only C:, the host

@@ -32,9 +32,7 @@ void TestHost::type(std::string_view text, int64_t at_ms) {
   for (char c : text) key(uint8_t(c), 0, at_ms);
 }
 
-void TestHost::mouse_move(int dx, int dy, int64_t at_ms) {
-  queue({0, Kind::move, dx, dy}, at_ms);
-}
+void TestHost::mouse_move(int dx, int dy, int64_t at_ms) { queue({0, Kind::move, dx, dy}, at_ms); }
 
 void TestHost::mouse_button(pc::mouse::Button b, bool down, int64_t at_ms) {
   queue({0, Kind::button, int(b), down ? 1 : 0}, at_ms);

@@ -50,13 +50,13 @@ class TestHost : public pc::Host {
   int beeps = 0;
   int finished_status = -1;  // -1 until finish() was called
   int finishes = 0;
-  std::string out;           // DOS standard output
-  bool echo_out = false;     // also pass standard output on to the real one
-  int frames = 0;            // new_frame() calls
+  std::string out;        // DOS standard output
+  bool echo_out = false;  // also pass standard output on to the real one
+  int frames = 0;         // new_frame() calls
   uint64_t last_frame = 0;
   int frames_presented = 0;  // pictures taken and rendered (want_frames)
   int last_frame_width = 0, last_frame_height = 0;
-  int waits[4] = {};         // wait() calls by Wait kind
+  int waits[4] = {};  // wait() calls by Wait kind
 
   bool want_frames = false;  // take and render a picture at each new frame, as a window does
   uint64_t clock_us = 0;
@@ -88,8 +88,8 @@ class TestHost : public pc::Host {
 
 // Settings of a headless PC with this adapter, video memory and VESA
 // window granularity (the rest at their defaults).
-inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000,
-                             uint16_t videomem_kb = 1024, uint16_t vbe_gran_kb = 64) {
+inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000, uint16_t videomem_kb = 1024,
+                             uint16_t vbe_gran_kb = 64) {
   pc::Settings s;
   s.display = pc::Display::headless;
   s.adapter = adapter;
@@ -126,7 +126,7 @@ struct TempDir {
   std::string write(std::string_view name, std::string_view content) const;
   std::string mkdir(std::string_view name) const;
   std::string read(std::string_view name) const;  // "" when missing
-  std::string dos() const;  // the DOS form of `path` ("C:\tmp\ks...")
+  std::string dos() const;                        // the DOS form of `path` ("C:\tmp\ks...")
 };
 
 }  // namespace pc::testing

@@ -103,7 +103,8 @@ void render_text(const Picture& p, Frame& frame) {
         if (p.cursor && col == p.cursor_x && row == p.cursor_y && line >= p.cursor_first &&
             line <= p.cursor_last)
           bits = 0xFF;
-        for (int px = 0; px < 8; ++px, out += 3) std::memcpy(out, (bits & (0x80 >> px)) ? fg : bg, 3);
+        for (int px = 0; px < 8; ++px, out += 3)
+          std::memcpy(out, (bits & (0x80 >> px)) ? fg : bg, 3);
       }
     }
   }
@@ -161,7 +162,8 @@ bool picture_is(const Picture& p, bool blink_on) {
     return now == p;
   }
   const ModeState& m = a.mode;
-  if (p.width != m.width || p.height != m.height || p.bytes.size() != size_t(m.width) * m.height) return false;
+  if (p.width != m.width || p.height != m.height || p.bytes.size() != size_t(m.width) * m.height)
+    return false;
   const uint8_t* mem = a.memory.data();
   const uint32_t size = a.memory_size;
   uint32_t line = display_start() % size;

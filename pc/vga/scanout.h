@@ -14,7 +14,7 @@ enum class ScreenKind : uint8_t { text, graphics };
 
 struct ScreenInfo {
   ScreenKind kind = ScreenKind::text;
-  int width = 640;   // pixels (640x400 in text mode)
+  int width = 640;  // pixels (640x400 in text mode)
   int height = 400;
   uint16_t bios_mode = 3;
 };
@@ -55,7 +55,7 @@ void scanout(Frame& frame, bool blink_on = true);
 // Direct looks into the adapter (tests, front ends).
 const uint8_t* video_memory();
 uint32_t video_memory_size();
-uint32_t display_start();                 // byte address of the top left pixel
+uint32_t display_start();                        // byte address of the top left pixel
 void dac_entry(uint8_t index, uint8_t rgb6[3]);  // 6-bit values
 
 }  // namespace pc::vga

@@ -66,7 +66,7 @@ inline Adapter& adapter() { return the_adapter; }
 // Sets the window to show video memory from `offset` on.
 void set_window_offset(uint32_t offset);
 
-void load_text_palette();   // the 16 text colours and a default ramp
+void load_text_palette();  // the 16 text colours and a default ramp
 void clear_memory();
 bool vesa_present();
 

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "pc/bios.h"
-#include "pc/vga/state.h"
 #include "pc/vga/scanout.h"
+#include "pc/vga/state.h"
 #include "pc/vga/window.h"
 
 namespace pc::vga {
@@ -85,12 +85,12 @@ void mode_info(Regs& r) {
   put16(b + 16, m->width);
   put16(b + 18, m->width);
   put16(b + 20, m->height);
-  b[22] = 8;   // character cell
+  b[22] = 8;  // character cell
   b[23] = 16;
-  b[24] = 1;   // planes
-  b[25] = 8;   // bits per pixel
-  b[26] = 1;   // banks
-  b[27] = 4;   // packed pixels
+  b[24] = 1;  // planes
+  b[25] = 8;  // bits per pixel
+  b[26] = 1;  // banks
+  b[27] = 4;  // packed pixels
   const uint32_t page = uint32_t(m->width) * m->height;
   b[29] = uint8_t(std::min<uint32_t>(255, a.memory_size / page > 0 ? a.memory_size / page - 1 : 0));
   b[30] = 1;

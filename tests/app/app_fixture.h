@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/app.h"
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
 #include "pc/machine.h"
 #include "pc/testing/test_host.h"
+#include "state/globals.h"
+#include "state/optrec.h"
+#include "tests/support/keys.h"
 #include "textui/eingabe.h"
 #include "textui/mouse.h"
-#include "tests/support/keys.h"
 
 namespace app_test {
 

@@ -60,8 +60,8 @@ TEST_F(Config, OptionNamesFollowTheNumbers) {
     const char* inputdevice;
   };
   for (const Case& c : {Case{1, 1, "*.mol", "kbd only"}, Case{2, 2, "*.dat", "mouse"},
-                        Case{1, 3, "*.mol", "wait..."}, Case{0, 0, "", ""},
-                        Case{3, 4, "", ""}, Case{255, 255, "", ""}}) {
+                        Case{1, 3, "*.mol", "wait..."}, Case{0, 0, "", ""}, Case{3, 4, "", ""},
+                        Case{255, 255, "", ""}}) {
     state::option.filetype = "junk!";
     state::option.inputdevice = "junkjunk";
     state::option.ftnum = c.ftnum;
@@ -186,8 +186,8 @@ TEST_F(Config, FieldsOutsideTheirTablesTakeTheirDefaults) {
     uint8_t want_ftnum, want_idnum, want_resol;
   };
   for (const Case& c : {Case{0, 1, 1, 2, 1, 1}, Case{9, 1, 1, 2, 1, 1}, Case{1, 0, 1, 1, 2, 1},
-                        Case{1, 200, 1, 1, 2, 1}, Case{1, 1, 4, 1, 1, 2},
-                        Case{1, 1, 255, 1, 1, 2}, Case{1, 3, 0, 1, 3, 0}}) {
+                        Case{1, 200, 1, 1, 2, 1}, Case{1, 1, 4, 1, 1, 2}, Case{1, 1, 255, 1, 1, 2},
+                        Case{1, 3, 0, 1, 3, 0}}) {
     state::toptions r = sample();
     std::string bytes = encoded(r);
     bytes[6] = char(c.ftnum);
@@ -246,13 +246,13 @@ TEST_P(Probe, BestResolutionWithTwoPages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adapters, Probe,
-    ::testing::Values(ProbeCase{pc::Adapter::et4000, 1024, 2}, ProbeCase{pc::Adapter::et4000, 512, 1},
-                      ProbeCase{pc::Adapter::et4000, 256, -1}, ProbeCase{pc::Adapter::cirrus, 1024, 2},
-                      ProbeCase{pc::Adapter::trident8900c, 768, 2},
-                      ProbeCase{pc::Adapter::trident8900c, 512, 1},
-                      // no 640x400 of their own: 640x480 needs 640 KB for two pages
-                      ProbeCase{pc::Adapter::s3, 512, -1}, ProbeCase{pc::Adapter::cirrus, 512, -1},
-                      ProbeCase{pc::Adapter::s3, 1024, 2}, ProbeCase{pc::Adapter::wd90c31, 1024, 2},
-                      ProbeCase{pc::Adapter::vesa, 1024, 2}));
+    ::testing::Values(
+        ProbeCase{pc::Adapter::et4000, 1024, 2}, ProbeCase{pc::Adapter::et4000, 512, 1},
+        ProbeCase{pc::Adapter::et4000, 256, -1}, ProbeCase{pc::Adapter::cirrus, 1024, 2},
+        ProbeCase{pc::Adapter::trident8900c, 768, 2}, ProbeCase{pc::Adapter::trident8900c, 512, 1},
+        // no 640x400 of their own: 640x480 needs 640 KB for two pages
+        ProbeCase{pc::Adapter::s3, 512, -1}, ProbeCase{pc::Adapter::cirrus, 512, -1},
+        ProbeCase{pc::Adapter::s3, 1024, 2}, ProbeCase{pc::Adapter::wd90c31, 1024, 2},
+        ProbeCase{pc::Adapter::vesa, 1024, 2}));
 
 }  // namespace

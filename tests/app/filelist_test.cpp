@@ -24,7 +24,8 @@ class FileList : public AppTest {
   // A list of n names N01.DAT ... as a scan would leave it.
   void make_list(int n) {
     list.count = int16_t(n);
-    for (int i = 1; i <= n; ++i) list.files[i] = "N" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
+    for (int i = 1; i <= n; ++i)
+      list.files[i] = "N" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
     list.sel = 1;
     list.offset = 0;
   }
@@ -69,11 +70,11 @@ TEST_F(FileList, SortsByCharacterCodes) {
   struct Case {
     std::vector<std::string> in, out;
   };
-  for (const Case& c : {Case{{"a.mol", "B.MOL"}, {"B.MOL", "a.mol"}},
-                        Case{{"ABC.MOL", "AB.MOL"}, {"AB.MOL", "ABC.MOL"}},
-                        Case{{"Z.DAT", "_.DAT", "0.DAT", "~A.DAT"}, {"0.DAT", "Z.DAT", "_.DAT", "~A.DAT"}},
-                        Case{{"ONE.MOL"}, {"ONE.MOL"}},
-                        Case{{"\xE9.MOL", "Z.MOL"}, {"Z.MOL", "\xE9.MOL"}}}) {
+  for (const Case& c :
+       {Case{{"a.mol", "B.MOL"}, {"B.MOL", "a.mol"}},
+        Case{{"ABC.MOL", "AB.MOL"}, {"AB.MOL", "ABC.MOL"}},
+        Case{{"Z.DAT", "_.DAT", "0.DAT", "~A.DAT"}, {"0.DAT", "Z.DAT", "_.DAT", "~A.DAT"}},
+        Case{{"ONE.MOL"}, {"ONE.MOL"}}, Case{{"\xE9.MOL", "Z.MOL"}, {"Z.MOL", "\xE9.MOL"}}}) {
     list.count = int16_t(c.in.size());
     for (size_t i = 0; i < c.in.size(); ++i) list.files[i + 1] = c.in[i];
     state::news = false;

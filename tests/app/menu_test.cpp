@@ -16,13 +16,12 @@ TEST(HomeDirectory, FromTheProgramPath) {
     const char* tooldir;
     const char* home;
   };
-  for (const Case& c : {Case{"C:\\KALOSKOP\\KALOSKOP.EXE", "", "C:\\KALOSKOP"},
-                        Case{"C:\\A\\B\\KALOSKOP", "", "C:\\A\\B"},
-                        Case{"C:/TMP/KS/kaloskop", "", "C:/TMP/KS"},
-                        Case{"KALOSKOP.EXE", "", "c:\\kaloskop"},
-                        Case{"", "", "c:\\kaloskop"},
-                        Case{"C:\\TP\\BIN\\KALOSKOP.EXE", "C:\\TP\\BIN", "c:\\kaloskop"},
-                        Case{"C:\\TP\\BIN\\KALOSKOP.EXE", "c:\\tp\\bin", "C:\\TP\\BIN"}}) {
+  for (const Case& c :
+       {Case{"C:\\KALOSKOP\\KALOSKOP.EXE", "", "C:\\KALOSKOP"},
+        Case{"C:\\A\\B\\KALOSKOP", "", "C:\\A\\B"}, Case{"C:/TMP/KS/kaloskop", "", "C:/TMP/KS"},
+        Case{"KALOSKOP.EXE", "", "c:\\kaloskop"}, Case{"", "", "c:\\kaloskop"},
+        Case{"C:\\TP\\BIN\\KALOSKOP.EXE", "C:\\TP\\BIN", "c:\\kaloskop"},
+        Case{"C:\\TP\\BIN\\KALOSKOP.EXE", "c:\\tp\\bin", "C:\\TP\\BIN"}}) {
     EXPECT_EQ(app::home_from_program_path(c.program, c.tooldir), c.home) << c.program;
   }
 }

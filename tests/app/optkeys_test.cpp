@@ -195,7 +195,8 @@ TEST_F(OptionKeys, PathEditorPrompt) {
   EXPECT_EQ(exit_status_of([&] { press('e'); }), 124);
   EXPECT_EQ(screen_text(24, 1, 21), "path to *.mol files: ");
   EXPECT_EQ(bg(1, 24), 2);
-  EXPECT_EQ(screen_text(24, 22, 21 + int(state::option.molpath.size())), state::option.molpath.view());
+  EXPECT_EQ(screen_text(24, 22, 21 + int(state::option.molpath.size())),
+            state::option.molpath.view());
   EXPECT_TRUE(pc::console::cursor().visible());
 }
 
@@ -220,8 +221,7 @@ TEST_F(OptionKeys, PathEditorTakesPathsLongerThanItsField) {
   EXPECT_EQ(pc::console::cursor().x, 78);
   EXPECT_EQ(screen_text(23, 1, 80), std::string(80, ' ')) << "the row did not scroll";
 
-  queue(std::vector<Key>{testsupport::keys::end} + text("\\MOLS") +
-        std::vector<Key>{enter, enter});
+  queue(std::vector<Key>{testsupport::keys::end} + text("\\MOLS") + std::vector<Key>{enter, enter});
   press('e');
   EXPECT_EQ(pc.host.beeps, 0);
   EXPECT_EQ(state::option.molpath.view(), edited);

@@ -60,8 +60,9 @@ TEST(Menu, ScreensAndColours) {
 }
 
 TEST(Menu, ListKeysMoveTheRedBar) {
-  const RunResult r = run("key down\nkey down\nwait 20\nshot two\nkey end\nwait 20\nshot last\n"
-                          "key home\nwait 20\nshot first\nkey ctrl-q\n");
+  const RunResult r =
+      run("key down\nkey down\nwait 20\nshot two\nkey end\nwait 20\nshot last\n"
+          "key home\nwait 20\nshot first\nkey ctrl-q\n");
   ASSERT_EQ(r.status, 0);
   const auto two = testsupport::shot_attr(r, "two");
   EXPECT_EQ(bg(two, 20, 7), 4);
@@ -73,7 +74,8 @@ TEST(Menu, ListKeysMoveTheRedBar) {
 // Extended keys other than the list keys do nothing: Insert's scan code is
 // the letter R (the manual), F9's is C (the credits).
 TEST(Menu, OtherExtendedKeysAreIgnored) {
-  const RunResult r = run("shot before\nkey ins\nkey f9\nkey pgdn\nkey left\nwait 50\nshot after\nkey ctrl-q\n");
+  const RunResult r =
+      run("shot before\nkey ins\nkey f9\nkey pgdn\nkey left\nwait 50\nshot after\nkey ctrl-q\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(testsupport::shot_text(r, "after"), testsupport::shot_text(r, "before"));
   EXPECT_EQ(testsupport::shot_attr(r, "after"), testsupport::shot_attr(r, "before"));
@@ -94,13 +96,15 @@ TEST(Menu, ManualOpensWithRAndReturnsToTheMenu) {
 // 800x600 chosen with r on a 512 KB adapter has one page: the display does
 // not start, the red line says why, and the menu returns.
 TEST(Menu, DisplayWithoutTwoPagesIsNotStarted) {
-  const RunResult r = run("key r\nkey r\nkey enter\nwait 500\nshot refused\nkey x\nwait 50\n"
-                          "shot menu\nkey ctrl-q\n",
-                          {{"KALOSKOP_VIDEOMEM", "512"}});
+  const RunResult r =
+      run("key r\nkey r\nkey enter\nwait 500\nshot refused\nkey x\nwait 50\n"
+          "shot menu\nkey ctrl-q\n",
+          {{"KALOSKOP_VIDEOMEM", "512"}});
   ASSERT_EQ(r.status, 0);
   const auto refused = testsupport::shot_text(r, "refused");
   ASSERT_EQ(refused.size(), 25u);
-  EXPECT_EQ(refused[23].substr(0, 60), "resolution 800x600 not available with two pages - choose ano");
+  EXPECT_EQ(refused[23].substr(0, 60),
+            "resolution 800x600 not available with two pages - choose ano");
   const auto attr = testsupport::shot_attr(r, "refused");
   EXPECT_EQ(bg(attr, 1, 24), 4);
   EXPECT_EQ(bg(attr, 79, 24), 4);
@@ -114,8 +118,9 @@ TEST(Menu, DisplayWithoutTwoPagesIsNotStarted) {
 // A display and Escape: the menu stands again and Enter is not repeated;
 // ctrl-Q in the view does nothing.
 TEST(Menu, DisplayReturnsToTheMenu) {
-  const RunResult r = run("key enter\nwait 300\nkey ctrl-q\nwait 100\nkey esc\nwait 300\nshot back\n"
-                          "key ctrl-q\n");
+  const RunResult r =
+      run("key enter\nwait 300\nkey ctrl-q\nwait 100\nkey esc\nwait 300\nshot back\n"
+          "key ctrl-q\n");
   ASSERT_EQ(r.status, 0);
   const auto back = testsupport::shot_text(r, "back");
   ASSERT_EQ(back.size(), 25u);
@@ -160,7 +165,8 @@ TEST(Menu, StoredPathThatIsGoneGivesOneLineAndTheDefaults) {
   ASSERT_EQ(r.status, 0);
   const auto line = testsupport::shot_text(r, "line");
   ASSERT_EQ(line.size(), 25u);
-  EXPECT_EQ(line[23].substr(0, 61), "invalid path specified - edit path and/or save configuration.");
+  EXPECT_EQ(line[23].substr(0, 61),
+            "invalid path specified - edit path and/or save configuration.");
   const auto menu = testsupport::shot_text(r, "menu");
   ASSERT_EQ(menu.size(), 25u);
   EXPECT_EQ(menu[6].substr(39, 24), "(f)iletype    :    *.dat");
@@ -171,10 +177,11 @@ TEST(Menu, StoredPathThatIsGoneGivesOneLineAndTheDefaults) {
 // The path editor pointed at a directory without "*.dat" files: the list
 // holds "No files!", and Enter on it shows nothing.
 TEST(Menu, EmptyDataDirectoryShowsNoFiles) {
-  const RunResult r = run("key e\nkey enter\nkey home\nkey ctrl-q\nkey ctrl-y\ntype EMPTY\n"
-                          "key enter\nwait 50\nshot empty\nkey enter\nwait 50\nshot after\n"
-                          "key ctrl-q\n",
-                          {}, {{"EMPTY/README.TXT", "not a molecule"}});
+  const RunResult r =
+      run("key e\nkey enter\nkey home\nkey ctrl-q\nkey ctrl-y\ntype EMPTY\n"
+          "key enter\nwait 50\nshot empty\nkey enter\nwait 50\nshot after\n"
+          "key ctrl-q\n",
+          {}, {{"EMPTY/README.TXT", "not a molecule"}});
   ASSERT_EQ(r.status, 0);
   const auto empty = testsupport::shot_text(r, "empty");
   ASSERT_EQ(empty.size(), 25u);

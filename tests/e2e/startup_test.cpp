@@ -106,7 +106,8 @@ TEST(Startup, AdapterReportForEverySetting) {
   ASSERT_EQ(std::size(cases) + 1, std::size(pc::testing::all_adapters));
   for (const Case& c : cases) {
     SCOPED_TRACE(pc::adapter_name(c.adapter));
-    const std::string script = c.warns ? std::string("wait 100\nkey space\n") + to_menu_and_quit : to_menu_and_quit;
+    const std::string script =
+        c.warns ? std::string("wait 100\nkey space\n") + to_menu_and_quit : to_menu_and_quit;
     const RunResult r = run(script, {{"KALOSKOP_ADAPTER", pc::adapter_name(c.adapter)}});
     EXPECT_EQ(r.status, 0);
     const auto lines = lines_of(r.out);
@@ -174,8 +175,8 @@ TEST(Startup, EveryMissingDataFileGetsItsLine) {
 // A sprite file that opens but breaks its format ends the start-up with a
 // line of its own instead of a view without balls.
 TEST(Startup, DamagedSpriteFileEndsWithItsLine) {
-  for (const std::string& content : {std::string(""), std::string("\x09\x00\x02\x00", 4),
-                                    std::string(300, '\x7f')}) {
+  for (const std::string& content :
+       {std::string(""), std::string("\x09\x00\x02\x00", 4), std::string(300, '\x7f')}) {
     RunOptions o;
     o.script = to_menu_and_quit;
     o.files["KALOSKOP.BTM"] = content;

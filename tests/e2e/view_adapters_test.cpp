@@ -87,11 +87,10 @@ TEST(ViewOnEveryAdapter, EverySampleShowsAlikeInBothFormats) {
       EXPECT_GT(drawn, 100) << "the molecule is on the screen";
       auto& same_size = reference[{shot.width, shot.height}];
       const auto ref = same_size.find(f);
-      if (ref == same_size.end())
-        same_size.emplace(f, shot);
+      if (ref == same_size.end()) same_size.emplace(f, shot);
       else
-        EXPECT_TRUE(ref->second.rgb == shot.rgb) << "differs from the first adapter in "
-                                                 << shot.width << "x" << shot.height;
+        EXPECT_TRUE(ref->second.rgb == shot.rgb)
+            << "differs from the first adapter in " << shot.width << "x" << shot.height;
     }
   }
   EXPECT_TRUE(reference.count({640, 480})) << "the default resolution is 640x480";

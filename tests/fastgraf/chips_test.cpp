@@ -23,10 +23,8 @@ using pc::testing::headless;
 uint32_t StartFor(uint8_t kind) {
   switch (kind) {
     case fastgraf::chipset_trident8800:
-    case fastgraf::chipset_et3000:
-      return 0x40000 + 0x1F4;  // one high bit
-    default:
-      return 0xC0000 + 0x504;  // two high bits
+    case fastgraf::chipset_et3000: return 0x40000 + 0x1F4;  // one high bit
+    default: return 0xC0000 + 0x504;                        // two high bits
   }
 }
 

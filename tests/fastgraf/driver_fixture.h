@@ -57,10 +57,8 @@ inline uint8_t PagePixel(unsigned page, int x, int y) {
 // Sets (or clears) the variable that forces VESA, for the length of a case.
 struct VesaEnv {
   explicit VesaEnv(const char* value) {
-    if (value)
-      setenv("VESA", value, 1);
-    else
-      unsetenv("VESA");
+    if (value) setenv("VESA", value, 1);
+    else unsetenv("VESA");
   }
   ~VesaEnv() { unsetenv("VESA"); }
 };

@@ -103,7 +103,9 @@ TEST(HeadlessClock, ABlockingReadJumpsToTheNextEvent) {
 }
 
 TEST(HeadlessClock, MouseMotionAndButtonsReachTheDriver) {
-  Headless pc("wait 10\nmouse move 8 -16\nmouse press right\nwait 10\nmouse move 3 4\nmouse release right\n");
+  Headless pc(
+      "wait 10\nmouse move 8 -16\nmouse press right\nwait 10\nmouse move 3 4\nmouse release "
+      "right\n");
   pc::Regs r;
   r.ax = 0;
   pc::int33(r);
@@ -147,13 +149,36 @@ struct StallCase {
 
 TEST(HeadlessStall, InputThatCanNoLongerComeEndsWith124AfterAMinute) {
   const StallCase cases[] = {
-      {"blocking read, no script", "", [] { for (;;) pc::console::readkey(); }, 60'000},
+      {"blocking read, no script", "",
+       [] {
+         for (;;) pc::console::readkey();
+       },
+       60'000},
       {"blocking read after the script", "wait 200\nkey a\nwait 800\n",
-       [] { for (;;) pc::console::readkey(); }, 61'000},
-      {"polling", "key a\nwait 30\n", [] { for (;;) pc::console::keypressed(); }, 60'030},
-      {"delays", "wait 10\nshot x\n", [] { for (;;) pc::console::delay(7); }, 60'010},
-      {"retrace reads", "", [] { for (;;) pc::port_in(0x3DA); }, 60'000},
-      {"keys never read", "type 0123456789abcdefghij\n", [] { for (;;) pc::console::delay(100); }, 60'000},
+       [] {
+         for (;;) pc::console::readkey();
+       },
+       61'000},
+      {"polling", "key a\nwait 30\n",
+       [] {
+         for (;;) pc::console::keypressed();
+       },
+       60'030},
+      {"delays", "wait 10\nshot x\n",
+       [] {
+         for (;;) pc::console::delay(7);
+       },
+       60'010},
+      {"retrace reads", "",
+       [] {
+         for (;;) pc::port_in(0x3DA);
+       },
+       60'000},
+      {"keys never read", "type 0123456789abcdefghij\n",
+       [] {
+         for (;;) pc::console::delay(100);
+       },
+       60'000},
   };
   for (const StallCase& c : cases) {
     Headless pc(c.script);
@@ -173,7 +198,7 @@ TEST(HeadlessShots, TextShotsHoldTheScreenAsItStood) {
   pc::console::textcolor(14);
   pc::console::gotoxy(3, 2);
   pc::console::write("Hi \xC4\xB3\x01");  // ─│☺
-  pc::console::delay(10);                // "early" is taken now
+  pc::console::delay(10);                 // "early" is taken now
   pc::console::gotoxy(1, 25);
   pc::console::write("later");
   pc::Frame expected;

@@ -6,13 +6,14 @@
 
 namespace {
 
-using testsupport::RunOptions;
 using testsupport::run_kaloskop;
+using testsupport::RunOptions;
 
 class KaloskopRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::file_exists(KALOSKOP_BINARY)) GTEST_SKIP() << "the program is not built: " << KALOSKOP_BINARY;
+    if (!testsupport::file_exists(KALOSKOP_BINARY))
+      GTEST_SKIP() << "the program is not built: " << KALOSKOP_BINARY;
   }
 };
 

@@ -52,8 +52,9 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_runs = 0;
-    for (const char* name : {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE",
-                             "KALOSKOP_CPU", "KALOSKOP_SHOTS", "KALOSKOP_SCRIPT", "KALOSKOP_SCALE"}) {
+    for (const char* name :
+         {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE", "KALOSKOP_CPU",
+          "KALOSKOP_SHOTS", "KALOSKOP_SCRIPT", "KALOSKOP_SCALE"}) {
       env.set(name, nullptr);
     }
     env.set("KALOSKOP_DISPLAY", "headless");
@@ -80,9 +81,25 @@ TEST_F(RunTest, TheProgramsStatusIsReturnedAndTheExitShotWritten) {
     int status;
   };
   const Case cases[] = {
-      {"returns", [] { ++program_runs; pc::console::write("done"); return 5; }, 5},
-      {"exits", []() -> int { ++program_runs; pc::exit_program(7); }, 7},
-      {"reads a key", [] { ++program_runs; return pc::console::readkey() == 'z' ? 11 : 12; }, 11},
+      {"returns",
+       [] {
+         ++program_runs;
+         pc::console::write("done");
+         return 5;
+       },
+       5},
+      {"exits",
+       []() -> int {
+         ++program_runs;
+         pc::exit_program(7);
+       },
+       7},
+      {"reads a key",
+       [] {
+         ++program_runs;
+         return pc::console::readkey() == 'z' ? 11 : 12;
+       },
+       11},
   };
   for (const Case& c : cases) {
     program_runs = 0;
@@ -111,14 +128,21 @@ TEST_F(RunTest, TheProgramDoesNotStartOnBadSettings) {
       {"bad display", "KALOSKOP_DISPLAY", "tv", "", "KALOSKOP_DISPLAY"},
       {"missing script", "KALOSKOP_SCRIPT", "/nonexistent/script", nullptr, "/nonexistent/script"},
       {"unusable shots folder", "KALOSKOP_SHOTS", "/proc/self/status/shots", "", "KALOSKOP_SHOTS"},
-      {"bad scale", "KALOSKOP_SCALE", "smooth", "", "KALOSKOP_SCALE must be one of: sharp, integer, nearest"},
+      {"bad scale", "KALOSKOP_SCALE", "smooth", "",
+       "KALOSKOP_SCALE must be one of: sharp, integer, nearest"},
       {"script is a folder", "KALOSKOP_SCRIPT", "/tmp", nullptr, "/tmp is a folder"},
-      {"script is a device", "KALOSKOP_SCRIPT", "/dev/zero", nullptr, "/dev/zero is not a regular file"},
+      {"script is a device", "KALOSKOP_SCRIPT", "/dev/zero", nullptr,
+       "/dev/zero is not a regular file"},
   };
   for (const Case& c : cases) {
     if (c.script) script(c.script);
     if (c.variable) env.set(c.variable, c.value);
-    EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2) << c.name;
+    EXPECT_EQ(run_captured([] {
+                ++program_runs;
+                return 0;
+              }),
+              2)
+        << c.name;
     EXPECT_EQ(program_runs, 0) << c.name;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
@@ -134,19 +158,31 @@ TEST_F(RunTest, AScriptOverOneMegabyteOrUnreadableIsRefusedUnread) {
   chmod(locked.c_str(), 0);
   struct Case {
     std::string path, message;
-  } cases[] = {{big, big + " is larger than 1 MB"}, {fifo, fifo + " is not a regular file"},
+  } cases[] = {{big, big + " is larger than 1 MB"},
+               {fifo, fifo + " is not a regular file"},
                {locked, "cannot read the script " + locked}};
   for (const Case& c : cases) {
-    if (c.path == locked && access(locked.c_str(), R_OK) == 0) continue;  // the superuser reads it anyway
+    if (c.path == locked && access(locked.c_str(), R_OK) == 0)
+      continue;  // the superuser reads it anyway
     env.set("KALOSKOP_SCRIPT", c.path.c_str());
-    EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2) << c.path;
+    EXPECT_EQ(run_captured([] {
+                ++program_runs;
+                return 0;
+              }),
+              2)
+        << c.path;
     EXPECT_EQ(program_runs, 0);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
   // Exactly 1 MB is still a script.
   env.set("KALOSKOP_SCRIPT", dir.write("full.txt", std::string(1 << 20, '#')).c_str());
-  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 0) << err;
+  EXPECT_EQ(run_captured([] {
+              ++program_runs;
+              return 0;
+            }),
+            0)
+      << err;
   EXPECT_EQ(program_runs, 1);
 }
 
@@ -155,7 +191,11 @@ TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToRunHeadless) {
   env.set("DISPLAY", nullptr);
   env.set("WAYLAND_DISPLAY", nullptr);
   env.set("SDL_VIDEODRIVER", "x11");
-  EXPECT_EQ(run_captured([] { ++program_runs; return 0; }), 2);
+  EXPECT_EQ(run_captured([] {
+              ++program_runs;
+              return 0;
+            }),
+            2);
   EXPECT_EQ(program_runs, 0);
   EXPECT_NE(err.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << err;
 }
@@ -164,7 +204,10 @@ TEST_F(RunTest, AStallWritesTheExitShotIntoTheCurrentFolder) {
   script("wait 100\n");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);
-  const int status = run_captured([]() -> int { ++program_runs; for (;;) pc::console::readkey(); });
+  const int status = run_captured([]() -> int {
+    ++program_runs;
+    for (;;) pc::console::readkey();
+  });
   std::filesystem::current_path(before);
   EXPECT_EQ(status, 124);
   EXPECT_TRUE(std::filesystem::exists(dir.path + "/exit.png"));

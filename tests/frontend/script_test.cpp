@@ -17,13 +17,13 @@ struct KeyCase {
 
 TEST(KeyNames, NamesGiveTheirKeystrokes) {
   const KeyCase cases[] = {
-      {"7", '7', 8},      {"+", '+', 13},     {"R", 'R', 19},     {"r", 'r', 19},
-      {"#", '#', 4},      {"~", '~', 41},     {"enter", 13, 28},  {"ENTER", 13, 28},
-      {"esc", 27, 1},     {"tab", 9, 15},     {"bksp", 8, 14},    {"space", ' ', 57},
-      {"up", 0, 72},      {"down", 0, 80},    {"left", 0, 75},    {"right", 0, 77},
-      {"home", 0, 71},    {"end", 0, 79},     {"pgup", 0, 73},    {"pgdn", 0, 81},
-      {"ins", 0, 82},     {"del", 0, 83},     {"f1", 0, 59},      {"f2", 0, 60},
-      {"f9", 0, 67},      {"f10", 0, 68},     {"alt-x", 0, 45},   {"ctrl-a", 1, 30},
+      {"7", '7', 8},      {"+", '+', 13},     {"R", 'R', 19},    {"r", 'r', 19},
+      {"#", '#', 4},      {"~", '~', 41},     {"enter", 13, 28}, {"ENTER", 13, 28},
+      {"esc", 27, 1},     {"tab", 9, 15},     {"bksp", 8, 14},   {"space", ' ', 57},
+      {"up", 0, 72},      {"down", 0, 80},    {"left", 0, 75},   {"right", 0, 77},
+      {"home", 0, 71},    {"end", 0, 79},     {"pgup", 0, 73},   {"pgdn", 0, 81},
+      {"ins", 0, 82},     {"del", 0, 83},     {"f1", 0, 59},     {"f2", 0, 60},
+      {"f9", 0, 67},      {"f10", 0, 68},     {"alt-x", 0, 45},  {"ctrl-a", 1, 30},
       {"ctrl-q", 17, 16}, {"ctrl-z", 26, 44}, {"Ctrl-C", 3, 46},
   };
   for (const KeyCase& c : cases) {
@@ -54,9 +54,15 @@ TEST(ScriptParse, CommandsAreTimedByTheWaitsBeforeThem) {
       {"wait 100\nkey a\nwait 50\nkey b\n", {{Kind::key, 100, 2}, {Kind::key, 150, 4}}, 150},
       {"key a\r\nwait 10\r\nshot one\r\n", {{Kind::key, 0, 1}, {Kind::shot, 10, 3}}, 10},
       {"wait 5\ntype ab\nwait 0\nmouse move 3 -4\nmouse press left\nwait 7\nmouse release right",
-       {{Kind::key, 5, 2}, {Kind::key, 5, 2}, {Kind::move, 5, 4}, {Kind::button, 5, 5}, {Kind::button, 12, 7}},
+       {{Kind::key, 5, 2},
+        {Kind::key, 5, 2},
+        {Kind::move, 5, 4},
+        {Kind::button, 5, 5},
+        {Kind::button, 12, 7}},
        12},
-      {"  wait 1000   # a pause\n\tkey enter # go\nwait 86400000", {{Kind::key, 1000, 2}}, 86'401'000},
+      {"  wait 1000   # a pause\n\tkey enter # go\nwait 86400000",
+       {{Kind::key, 1000, 2}},
+       86'401'000},
       {"key #\nkey # # the hash key", {{Kind::key, 0, 1}, {Kind::key, 0, 2}}, 0},
       {"wait 3\n", {}, 3},
   };
@@ -77,9 +83,10 @@ TEST(ScriptParse, CommandsAreTimedByTheWaitsBeforeThem) {
 TEST(ScriptParse, ArgumentsAreKept) {
   Script s;
   std::string error;
-  ASSERT_TRUE(parse_script("mouse move -12 +7\nmouse press middle\nmouse release left\nshot menu_1.a\n"
-                           "type a #b\nkey f10\n",
-                           s, error))
+  ASSERT_TRUE(
+      parse_script("mouse move -12 +7\nmouse press middle\nmouse release left\nshot menu_1.a\n"
+                   "type a #b\nkey f10\n",
+                   s, error))
       << error;
   ASSERT_EQ(s.events.size(), 9u);
   EXPECT_EQ(s.events[0].dx, -12);
@@ -150,7 +157,8 @@ TEST(ScriptParse, BadLinesAreNamed) {
     Script s;
     std::string error;
     EXPECT_FALSE(parse_script(c.text, s, error)) << c.text;
-    EXPECT_EQ(error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << c.text << " -> " << error;
+    EXPECT_EQ(error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
+        << c.text << " -> " << error;
     EXPECT_TRUE(s.events.empty()) << c.text;
   }
 }
@@ -184,8 +192,8 @@ TEST(CodePage437, Utf8RoundTripsAndRejectsMalformedText) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0], cp437_to_unicode(uint8_t(code)));
   }
-  for (const char* bad : {"\x80", "\xc3", "\xe2\x94", "\xc0\xaf", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80",
-                          "a\xc3(", "\xf4\x90\x80\x80"}) {
+  for (const char* bad : {"\x80", "\xc3", "\xe2\x94", "\xc0\xaf", "\xed\xa0\x80",
+                          "\xf8\x88\x80\x80\x80", "a\xc3(", "\xf4\x90\x80\x80"}) {
     std::vector<char32_t> out;
     EXPECT_FALSE(decode_utf8(bad, out)) << bad;
   }

@@ -1,17 +1,17 @@
 // The window under a virtual X server: keys and mouse sent with xdotool reach
 // the PC, and the window shows what the scan-out made, at 4:3.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -29,7 +29,9 @@ using namespace std::chrono_literals;
 
 const std::string probe_path = std::string(KALOSKOP_BUILD_DIR) + "/frontend/window_probe";
 
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -41,12 +43,15 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
 }
 
 // Starts `argv` with the given variables set, output into files.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& out, const std::string& err) {
+pid_t spawn(const std::vector<std::string>& argv,
+            const std::vector<std::pair<std::string, std::string>>& env, const std::string& out,
+            const std::string& err) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  for (const char* name : {"KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER", "SDL_VIDEODRIVER"}) unsetenv(name);
+  for (const char* name :
+       {"KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER", "SDL_VIDEODRIVER"})
+    unsetenv(name);
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -86,8 +91,8 @@ class WindowTest : public ::testing::Test {
       dup2(null_fd, 1);
       dup2(null_fd, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -124,13 +129,15 @@ class WindowTest : public ::testing::Test {
     // the system libraries under SDL keep to the end is suppressed by name.
     const char* lsan = std::getenv("LSAN_OPTIONS");
     const std::string lsan_options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
-                                     "print_suppressions=0:suppressions=" + KALOSKOP_SOURCE_DIR + "/tests/lsan.supp";
+                                     "print_suppressions=0:suppressions=" + KALOSKOP_SOURCE_DIR +
+                                     "/tests/lsan.supp";
     std::vector<std::pair<std::string, std::string>> env = {
         {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"LSAN_OPTIONS", lsan_options}};
     for (const auto& e : more_environment()) env.push_back(e);
     probe = spawn({program}, env, out, dir.path + "/err.txt");
     if (says_ready()) {
-      ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms)) << errors();
+      ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms))
+          << errors();
     }
     window = x("timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
@@ -201,12 +208,13 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   x("xdotool type --delay 20 'hi+7'");
-  x("xdotool key --delay 20 Return Escape Tab BackSpace Up Down Left Right Home End Prior Next Insert Delete "
+  x("xdotool key --delay 20 Return Escape Tab BackSpace Up Down Left Right Home End Prior Next "
+    "Insert Delete "
     "F1 F10 alt+x ctrl+a ctrl+z KP_Enter");
-  const char* expected[] = {"key 104", "key 105", "key 43",   "key 55",   "key 13",   "key 27",   "key 9",
-                            "key 8",   "key 0 72", "key 0 80", "key 0 75", "key 0 77", "key 0 71", "key 0 79",
-                            "key 0 73", "key 0 81", "key 0 82", "key 0 83", "key 0 59", "key 0 68", "key 0 45",
-                            "key 1",   "key 26",  "key 13"};
+  const char* expected[] = {"key 104",  "key 105",  "key 43",   "key 55",   "key 13",   "key 27",
+                            "key 9",    "key 8",    "key 0 72", "key 0 80", "key 0 75", "key 0 77",
+                            "key 0 71", "key 0 79", "key 0 73", "key 0 81", "key 0 82", "key 0 83",
+                            "key 0 59", "key 0 68", "key 0 45", "key 1",    "key 26",   "key 13"};
   ASSERT_TRUE(output_has("key 26\nkey 13\n")) << output();
   std::istringstream lines(output());
   std::vector<std::string> keys;
@@ -219,13 +227,17 @@ TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   ASSERT_TRUE(output_has("move ")) << output();
   const size_t before = output().size();
   x("xdotool mousemove_relative -- 25 -15");
-  EXPECT_TRUE(wait_for([&] { return output().find("move 25 -15", before) != std::string::npos; }, 5000ms)) << output();
+  EXPECT_TRUE(
+      wait_for([&] { return output().find("move 25 -15", before) != std::string::npos; }, 5000ms))
+      << output();
   // The first click only captures the mouse; the program sees the later ones.
   x("xdotool click 1");
-  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms)) << title();
+  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms))
+      << title();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(output().find("buttons"), std::string::npos) << output();
-  for (const auto& [button, state] : {std::pair{"1", "1"}, std::pair{"3", "2"}, std::pair{"2", "4"}}) {
+  for (const auto& [button, state] :
+       {std::pair{"1", "1"}, std::pair{"3", "2"}, std::pair{"2", "4"}}) {
     x(std::string("xdotool mousedown ") + button);
     EXPECT_TRUE(output_has(std::string("buttons ") + state + "\n")) << button << "\n" << output();
     x(std::string("xdotool mouseup ") + button);
@@ -248,7 +260,8 @@ bool matches(const testsupport::Image& shot, int x, int y, const pc::Frame& fram
     int low = 255, high = 0;
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
-        const int sx = std::clamp(fx + dx, 0, frame.width - 1), sy = std::clamp(fy + dy, 0, frame.height - 1);
+        const int sx = std::clamp(fx + dx, 0, frame.width - 1),
+                  sy = std::clamp(fy + dy, 0, frame.height - 1);
         const int v = frame.rgb[(size_t(sy) * frame.width + sx) * 3 + c];
         low = std::min(low, v);
         high = std::max(high, v);
@@ -263,7 +276,8 @@ bool matches(const testsupport::Image& shot, int x, int y, const pc::Frame& fram
 // bars beside the box are black. Returns the share of matching pixels.
 double share_matching(const testsupport::Image& shot, const pc::Frame& frame) {
   int bw = shot.width, bh = shot.height;
-  if (bw * 3 > bh * 4) bw = bh * 4 / 3; else bh = bw * 3 / 4;
+  if (bw * 3 > bh * 4) bw = bh * 4 / 3;
+  else bh = bw * 3 / 4;
   const int bx = (shot.width - bw) / 2, by = (shot.height - bh) / 2;
   long good = 0, all = 0;
   for (int y = 0; y < shot.height; y += 3) {
@@ -274,7 +288,8 @@ double share_matching(const testsupport::Image& shot, const pc::Frame& frame) {
         good += p[0] == 0 && p[1] == 0 && p[2] == 0;
         continue;
       }
-      const int fx = int(int64_t(x - bx) * frame.width / bw), fy = int(int64_t(y - by) * frame.height / bh);
+      const int fx = int(int64_t(x - bx) * frame.width / bw),
+                fy = int(int64_t(y - by) * frame.height / bh);
       good += matches(shot, x, y, frame, fx, fy);
     }
   }
@@ -285,7 +300,8 @@ double share_matching(const testsupport::Image& shot, const pc::Frame& frame) {
 double share_same(const testsupport::Image& a, const testsupport::Image& b) {
   if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0.0;
   size_t same = 0;
-  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) same += std::memcmp(&a.rgb[i], &b.rgb[i], 3) == 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    same += std::memcmp(&a.rgb[i], &b.rgb[i], 3) == 0;
   return double(same) / double(a.rgb.size() / 3);
 }
 
@@ -336,7 +352,8 @@ TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
 TEST_F(WindowTest, ACapturedMouseTurnsOnPastTheWindowsEdgeUntilReleased) {
   x("xdotool mousemove --window " + window + " 320 240");
   x("xdotool click 1");
-  ASSERT_TRUE(wait_for([&] { return title().find("Ctrl+F10") != std::string::npos; }, 5000ms)) << title();
+  ASSERT_TRUE(wait_for([&] { return title().find("Ctrl+F10") != std::string::npos; }, 5000ms))
+      << title();
   // Thirty pushes of 100 pixels: three times the screen's width, all of
   // them reach the program.
   const size_t before = output().size();
@@ -366,7 +383,8 @@ TEST_F(WindowTest, ACapturedMouseTurnsOnPastTheWindowsEdgeUntilReleased) {
     ASSERT_TRUE(wait_for([&] { return title().find("Ctrl+F10") != std::string::npos; }, 5000ms));
     const pid_t clock = spawn({"xclock"}, {{"DISPLAY", display}}, "/dev/null", "/dev/null");
     std::string other;
-    wait_for([&] { return !(other = x("xdotool search --class xclock | head -1")).empty(); }, 5000ms);
+    wait_for([&] { return !(other = x("xdotool search --class xclock | head -1")).empty(); },
+             5000ms);
     x("xdotool windowfocus " + other);
     EXPECT_TRUE(wait_for([&] { return title() == "Kaloskop\n"; }, 5000ms)) << title();
     kill(clock, SIGTERM);
@@ -427,7 +445,8 @@ TEST_F(WindowTest, TheWheelTypesPlusAndMinusInGraphicsModesOnly) {
 class WindowScriptTest : public WindowTest {
  protected:
   std::vector<std::pair<std::string, std::string>> more_environment() override {
-    return {{"KALOSKOP_SCRIPT", dir.write("demo.txt", "wait 300\ntype ab\nkey f2\nwait 100\nshot demo\n")},
+    return {{"KALOSKOP_SCRIPT",
+             dir.write("demo.txt", "wait 300\ntype ab\nkey f2\nwait 100\nshot demo\n")},
             {"KALOSKOP_SHOTS", dir.path + "/shots"}};
   }
 };
@@ -437,7 +456,8 @@ TEST_F(WindowScriptTest, AScriptPlaysInRealTimeBesideTheUser) {
   ASSERT_TRUE(output_has("key 97\nkey 98\nkey 0 60\n")) << output();
   x("xdotool type z");
   ASSERT_TRUE(output_has("key 122\n")) << output();
-  EXPECT_TRUE(wait_for([&] { return testsupport::file_exists(dir.path + "/shots/demo.png"); }, 5000ms));
+  EXPECT_TRUE(
+      wait_for([&] { return testsupport::file_exists(dir.path + "/shots/demo.png"); }, 5000ms));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
   testsupport::Image image;
   ASSERT_TRUE(testsupport::read_png(dir.path + "/shots/demo.png", image));
@@ -451,7 +471,8 @@ TEST_F(WindowScriptTest, CtrlF5WritesTheShotPictureUnderAFreshName) {
   std::this_thread::sleep_for(100ms);
   dir.write("shots/kaloskop-0001.png", "not to be overwritten");
   x("xdotool key ctrl+F5");
-  ASSERT_TRUE(wait_for([&] { return errors().find("kaloskop-0002.png") != std::string::npos; }, 5000ms))
+  ASSERT_TRUE(
+      wait_for([&] { return errors().find("kaloskop-0002.png") != std::string::npos; }, 5000ms))
       << errors();
   EXPECT_NE(errors().find(shots + "/kaloskop-0002.png"), std::string::npos) << errors();
   EXPECT_EQ(dir.read("shots/kaloskop-0001.png"), "not to be overwritten");
@@ -462,7 +483,8 @@ TEST_F(WindowScriptTest, CtrlF5WritesTheShotPictureUnderAFreshName) {
   EXPECT_EQ(mine.height, 400);
   EXPECT_TRUE(mine.rgb == scripted.rgb);
   x("xdotool key ctrl+F5");
-  EXPECT_TRUE(wait_for([&] { return testsupport::file_exists(shots + "/kaloskop-0003.png"); }, 5000ms));
+  EXPECT_TRUE(
+      wait_for([&] { return testsupport::file_exists(shots + "/kaloskop-0003.png"); }, 5000ms));
   EXPECT_TRUE(lines_from(0, "key 0 63").empty()) << "Ctrl+F5 reached the program";
 }
 
@@ -475,7 +497,8 @@ class SlowWindowTest : public WindowTest {
     namespace fs = std::filesystem;
     for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
       const std::string name = e.path().filename().string();
-      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT") fs::copy_file(e.path(), home + "/" + name);
+      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT")
+        fs::copy_file(e.path(), home + "/" + name);
     }
     fs::copy_file(std::string(KALOSKOP_BUILD_DIR) + "/frontend/slow_viewer", home + "/kaloskop");
     return home + "/kaloskop";
@@ -495,7 +518,8 @@ TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
   // The menu, after the adapter report: the first picture with blue in it.
   auto blue = [](const testsupport::Image& image) {
     size_t n = 0;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) n += image.rgb[i + 2] > 150 && image.rgb[i] < 60;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+      n += image.rgb[i + 2] > 150 && image.rgb[i] < 60;
     return n > image.rgb.size() / 3 / 10;
   };
   testsupport::Image menu;
@@ -504,7 +528,8 @@ TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
   x("xdotool key Return");
   testsupport::Image view;
   // The picture changes to the view and then stays (nothing turns yet).
-  ASSERT_TRUE(wait_for([&] { return screenshot(view) && view.rgb != menu.rgb && still(); }, 10000ms));
+  ASSERT_TRUE(
+      wait_for([&] { return screenshot(view) && view.rgb != menu.rgb && still(); }, 10000ms));
   x("xdotool type 7");
   EXPECT_TRUE(wait_for([&] { return !still(); }, 5000ms)) << "the model does not turn";
   EXPECT_FALSE(still()) << "the model stopped turning";
@@ -528,17 +553,22 @@ TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
   pc::testing::TempDir dir;
   const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   struct Case {
     const char* driver;  // SDL_VIDEODRIVER, or nothing
     bool opens;
   } cases[] = {{nullptr, false}, {"offscreen", true}, {"x11,offscreen", true}};
   for (const Case& c : cases) {
-    std::vector<std::pair<std::string, std::string>> env = {{"KALOSKOP_DISPLAY", "window"}, {"ASAN_OPTIONS", asan_options}};
+    std::vector<std::pair<std::string, std::string>> env = {{"KALOSKOP_DISPLAY", "window"},
+                                                            {"ASAN_OPTIONS", asan_options}};
     if (c.driver) env.emplace_back("SDL_VIDEODRIVER", c.driver);
-    const pid_t pid = spawn({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", probe_path}, env, out, err);
+    const pid_t pid =
+        spawn({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", probe_path}, env, out, err);
     if (c.opens) {
-      EXPECT_TRUE(wait_for([&] { return testsupport::read_file(out).find("ready\n") != std::string::npos; }, 10000ms))
+      EXPECT_TRUE(
+          wait_for([&] { return testsupport::read_file(out).find("ready\n") != std::string::npos; },
+                   10000ms))
           << c.driver << ": " << testsupport::read_file(err);
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
@@ -549,7 +579,9 @@ TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
     EXPECT_NE(said.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << said;
     // One line of ours (display libraries may add their own complaints).
     size_t ours = 0;
-    for (size_t at = said.find("kaloskop:"); at != std::string::npos; at = said.find("kaloskop:", at + 1)) ++ours;
+    for (size_t at = said.find("kaloskop:"); at != std::string::npos;
+         at = said.find("kaloskop:", at + 1))
+      ++ours;
     EXPECT_EQ(ours, 1u) << said;
     EXPECT_EQ(testsupport::read_file(out), "");
   }

@@ -197,10 +197,11 @@ TEST_F(MolReader, UnixLineEndsAndControlZ) {
 
 // Each atom carries its place in the file, which depth ordering keeps.
 TEST_F(MolReader, AtomsAreNumberedInFileOrder) {
-  ASSERT_TRUE(read_mol("    3 ATOMS,     0 BONDS\r\n"
-                       "    1 C        1.000    0.000    0.000\r\n"
-                       "    2 O        1.000    0.000    0.000\r\n"
-                       "    3 N        1.000    0.000    0.000\r\n"));
+  ASSERT_TRUE(
+      read_mol("    3 ATOMS,     0 BONDS\r\n"
+               "    1 C        1.000    0.000    0.000\r\n"
+               "    2 O        1.000    0.000    0.000\r\n"
+               "    3 N        1.000    0.000    0.000\r\n"));
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(atom(k).number, k);
 }
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "reader_fixture.h"
 #include "pc/testing/permissions.h"
+#include "reader_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
-#include "pc/vga/retrace.h"
 #include "pc/testing/test_host.h"
+#include "pc/vga/retrace.h"
 
 namespace {
 
@@ -198,7 +198,8 @@ TEST(Clock, ASlowHostDropsFramesEvenlyAndNeverStalls) {
       EXPECT_EQ(std::count(steps.begin(), steps.end(), 1), ptrdiff_t(steps.size())) << late;
     } else {
       EXPECT_GT(steps[1], 1u) << late;
-      EXPECT_EQ(std::count(steps.begin() + 1, steps.end(), steps[1]), ptrdiff_t(steps.size() - 1)) << late;
+      EXPECT_EQ(std::count(steps.begin() + 1, steps.end(), steps[1]), ptrdiff_t(steps.size() - 1))
+          << late;
     }
     EXPECT_EQ(pc::console::readkey(), 'x') << late;
     EXPECT_LT(pc::now_ms(), 3000 + 3 * late / 1000 + 30) << late;

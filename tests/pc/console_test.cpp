@@ -42,7 +42,8 @@ TEST_F(Console, WindowOpensAtItsTopLeftAndPositionsAreRelative) {
 
 TEST_F(Console, InvalidWindowIsIgnored) {
   con::window(10, 10, 20, 12);
-  const int bad[][4] = {{0, 1, 80, 25}, {1, 1, 81, 25}, {5, 1, 4, 25}, {1, 3, 80, 2}, {1, 1, 80, 26}};
+  const int bad[][4] = {
+      {0, 1, 80, 25}, {1, 1, 81, 25}, {5, 1, 4, 25}, {1, 3, 80, 2}, {1, 1, 80, 26}};
   for (const auto& w : bad) {
     con::window(w[0], w[1], w[2], w[3]);
     con::gotoxy(11, 3);  // fits only the window 10..20 x 10..12
@@ -63,7 +64,7 @@ TEST_F(Console, WritesWrapAtTheWindowEdge) {
 
 TEST_F(Console, WritingPastTheLastRowScrollsOnlyTheWindow) {
   con::gotoxy(9, 2);
-  con::write("X");  // outside the window, must stay
+  con::write("X");            // outside the window, must stay
   con::window(10, 2, 13, 3);  // 4 columns, 2 rows
   con::write("1111222233");
   EXPECT_EQ(screen_text(2, 10, 13), "2222");
@@ -102,10 +103,10 @@ TEST_F(Console, ColoursMakeTheAttribute) {
     uint8_t attribute;
   };
   const Step steps[] = {
-      {[] { con::textcolor(14); }, 0x0E},      {[] { con::textbackground(4); }, 0x4E},
-      {[] { con::lowvideo(); }, 0x46},         {[] { con::highvideo(); }, 0x4E},
+      {[] { con::textcolor(14); }, 0x0E},       {[] { con::textbackground(4); }, 0x4E},
+      {[] { con::lowvideo(); }, 0x46},          {[] { con::highvideo(); }, 0x4E},
       {[] { con::textbackground(9); }, 0x1E},  // background takes 0-7 only
-      {[] { con::textcolor(2); }, 0x12},       {[] { con::textcolor(15); }, 0x1F},
+      {[] { con::textcolor(2); }, 0x12},        {[] { con::textcolor(15); }, 0x1F},
       {[] { con::textcolor(0x80 | 4); }, 0x94},  // the blink bit
   };
   for (const Step& s : steps) {
@@ -183,13 +184,12 @@ TEST_F(Console, CursorShapes) {
     int first, last;
   };
   const Shape shapes[] = {
-      {0x10, 0x00, false, 0, 0},  // off
-      {0x10, 0x0E, true, 14, 15}, // low line
-      {0x01, 0x10, true, 1, 15},  // block
-      {0x0E, 0x0F, true, 14, 15}, // the mode's own
-      {0x20, 0x0F, false, 0, 0},  // bit 5: off
-      {0x06, 0x07, true, 6, 7},
-      {0x11, 0x12, false, 0, 0},  // wholly below the cell
+      {0x10, 0x00, false, 0, 0},                              // off
+      {0x10, 0x0E, true, 14, 15},                             // low line
+      {0x01, 0x10, true, 1, 15},                              // block
+      {0x0E, 0x0F, true, 14, 15},                             // the mode's own
+      {0x20, 0x0F, false, 0, 0},                              // bit 5: off
+      {0x06, 0x07, true, 6, 7},   {0x11, 0x12, false, 0, 0},  // wholly below the cell
   };
   for (const Shape& s : shapes) {
     con::set_cursor_shape(s.start, s.end);

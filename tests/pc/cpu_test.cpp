@@ -13,10 +13,10 @@ struct FlagsCase {
 
 TEST(CpuFlags, HighBitsAnswerPerProcessor) {
   const FlagsCase cases[] = {
-      {pc::Cpu::i386, 0x0000, 0x0000}, {pc::Cpu::i386, 0x7000, 0x7000},
-      {pc::Cpu::i386, 0xF000, 0xF000}, {pc::Cpu::i386, 0x3000, 0x3000},
-      {pc::Cpu::i286, 0x0000, 0x0000}, {pc::Cpu::i286, 0x7000, 0x0000},
-      {pc::Cpu::i286, 0xF0FF, 0x0000}, {pc::Cpu::i8086, 0x0000, 0xF000},
+      {pc::Cpu::i386, 0x0000, 0x0000},  {pc::Cpu::i386, 0x7000, 0x7000},
+      {pc::Cpu::i386, 0xF000, 0xF000},  {pc::Cpu::i386, 0x3000, 0x3000},
+      {pc::Cpu::i286, 0x0000, 0x0000},  {pc::Cpu::i286, 0x7000, 0x0000},
+      {pc::Cpu::i286, 0xF0FF, 0x0000},  {pc::Cpu::i8086, 0x0000, 0xF000},
       {pc::Cpu::i8086, 0x7000, 0xF000}, {pc::Cpu::i8086, 0x0FFF, 0xF000},
   };
   for (const FlagsCase& c : cases) {

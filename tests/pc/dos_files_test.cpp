@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,11 +45,11 @@ TEST_F(DosFiles, OpenErrorNumbers) {
       {"c:" + dir.dos().substr(2) + "\\data.bin", 0},
       {"NONE.BIN", 2},
       {"NOSUCH\\DATA.BIN", 3},
-      {"DATA.BIN\\X", 3},      // a file is no directory
-      {"D:\\DATA.BIN", 3},     // only drive C exists
-      {"SUB", 5},              // a directory cannot be opened
+      {"DATA.BIN\\X", 3},   // a file is no directory
+      {"D:\\DATA.BIN", 3},  // only drive C exists
+      {"SUB", 5},           // a directory cannot be opened
       {"", 2},
-      {"DATA.B?N", 2},         // no wildcards in an open
+      {"DATA.B?N", 2},  // no wildcards in an open
   };
   for (const Case& c : cases) {
     dos::File f;

@@ -54,15 +54,22 @@ TEST(DosWildcards, MatchesAsDosDoes) {
     bool match;
   };
   const Case cases[] = {
-      {"*.mol", "BENZOL.MOL", true},  {"*.MOL", "benzol.mol", true},
-      {"*.mol", "BENZOL.DAT", false}, {"*.mol", "MOL", false},
-      {"*.*", "README", true},        {"*.*", "A.B", true},
-      {"*", "README", true},          {"*", "A.B", false},   // "*" leaves the extension blank
-      {"?.MOL", "A.MOL", true},       {"?.MOL", "AB.MOL", false},
-      {"A?.MOL", "A.MOL", true},      // `?` also matches the end of the name
-      {"A*X.MOL", "ABC.MOL", true},   // after `*` the rest of the part is ignored
-      {"B*.D?T", "BIG.DAT", true},    {"B*.D?T", "BIG.DOC", false},
-      {"*.", "README", true},         {"*.", "A.B", false},
+      {"*.mol", "BENZOL.MOL", true},
+      {"*.MOL", "benzol.mol", true},
+      {"*.mol", "BENZOL.DAT", false},
+      {"*.mol", "MOL", false},
+      {"*.*", "README", true},
+      {"*.*", "A.B", true},
+      {"*", "README", true},
+      {"*", "A.B", false},  // "*" leaves the extension blank
+      {"?.MOL", "A.MOL", true},
+      {"?.MOL", "AB.MOL", false},
+      {"A?.MOL", "A.MOL", true},     // `?` also matches the end of the name
+      {"A*X.MOL", "ABC.MOL", true},  // after `*` the rest of the part is ignored
+      {"B*.D?T", "BIG.DAT", true},
+      {"B*.D?T", "BIG.DOC", false},
+      {"*.", "README", true},
+      {"*.", "A.B", false},
       {"kaloskop.tab", "KALOSKOP.TAB", true},
       {"LONGNA~1.MOL", "longna~1.mol", true},
   };
@@ -72,10 +79,21 @@ TEST(DosWildcards, MatchesAsDosDoes) {
 
 TEST(DosNames, ValidEightThree) {
   const std::pair<const char*, bool> names[] = {
-      {"KALOSKOP.TAB", true}, {"kaloskop.cfg", true}, {"A", true},     {"A.B", true},
-      {"Mixed.Mol", true},    {"NAME~1.X", true},     {"$A-1_(X)", true},
-      {"TOOLONGNAME.MOL", false}, {"A.MOLX", false}, {"A.B.C", false}, {".hidden", false},
-      {"a b.mol", false},     {"A.", false},          {"", false},     {"a+b.mol", false},
+      {"KALOSKOP.TAB", true},
+      {"kaloskop.cfg", true},
+      {"A", true},
+      {"A.B", true},
+      {"Mixed.Mol", true},
+      {"NAME~1.X", true},
+      {"$A-1_(X)", true},
+      {"TOOLONGNAME.MOL", false},
+      {"A.MOLX", false},
+      {"A.B.C", false},
+      {".hidden", false},
+      {"a b.mol", false},
+      {"A.", false},
+      {"", false},
+      {"a+b.mol", false},
       {"\xC3\xA4.mol", false},
   };
   for (auto [name, valid] : names) EXPECT_EQ(dos::valid_83(name), valid) << name;
@@ -166,7 +184,7 @@ TEST_F(DosSearch, LongNamesGetAliasesThatOpen) {
   std::string lower = found[2];
   for (char& c : lower) c = char(std::tolower(uint8_t(c)));
   const std::pair<std::string, const char*> opens[] = {
-      {found[1], "first"},         {lower, "second"},           {found[0], "third"},
+      {found[1], "first"},         {lower, "second"},          {found[0], "third"},
       {"longname2.mol", "second"}, {"LONGNAME1.MOL", "first"}, {"SHORT.MOL", "fourth"},
   };
   for (const auto& [name, content] : opens) EXPECT_EQ(content_of(name), content) << name;

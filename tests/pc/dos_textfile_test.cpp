@@ -37,13 +37,15 @@ TEST(DosText, LineEnds) {
       {"a\r\nb\r\nc", {"a", "b", "c", ""}},
       {"a\rb\rc\r", {"a", "b", "c", ""}},
       {"a\nb\nc\n", {"a", "b", "c", ""}},
-      {"a\r\rb", {"a", "", "b", ""}},         // CR CR is two line ends
-      {"a\n\rb", {"a", "", "b", ""}},         // LF then a CR of its own
+      {"a\r\rb", {"a", "", "b", ""}},  // CR CR is two line ends
+      {"a\n\rb", {"a", "", "b", ""}},  // LF then a CR of its own
       {"a\r\n\nb", {"a", "", "b", ""}},
-      {"x\x1Ay\r\nz", {"x", "", ""}},         // control-Z ends the text
-      {"\x1A" "abc", {"", ""}},
-      {"", {"", "", ""}},                     // reading past the end
-      {"tab\there  ", {"tab\there  ", ""}},   // kept as written
+      {"x\x1Ay\r\nz", {"x", "", ""}},  // control-Z ends the text
+      {"\x1A"
+       "abc",
+       {"", ""}},
+      {"", {"", "", ""}},                    // reading past the end
+      {"tab\there  ", {"tab\there  ", ""}},  // kept as written
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.content));

@@ -8,7 +8,8 @@ namespace {
 
 TEST(Keyboard, FifteenKeystrokesFitAndTheSixteenthBeeps) {
   pc::testing::Booted machine;
-  for (int i = 0; i < pc::keyboard::capacity; ++i) EXPECT_TRUE(pc::keyboard::push(uint8_t('a' + i), 0));
+  for (int i = 0; i < pc::keyboard::capacity; ++i)
+    EXPECT_TRUE(pc::keyboard::push(uint8_t('a' + i), 0));
   EXPECT_EQ(machine.host.beeps, 0);
   EXPECT_FALSE(pc::keyboard::push('z', 0));
   EXPECT_EQ(machine.host.beeps, 1);
@@ -32,9 +33,9 @@ TEST(Keyboard, RingKeepsOrderAcrossWrapAround) {
 
 TEST(Keyboard, ExtendedKeyReadsAsZeroThenScanCode) {
   pc::testing::Booted machine;
-  machine.host.key(0, 72);   // Up
+  machine.host.key(0, 72);    // Up
   machine.host.key('x', 45);  // a plain key keeps only its character
-  machine.host.key(0, 83);   // Delete
+  machine.host.key(0, 83);    // Delete
   const uint8_t expected[] = {0, 72, 'x', 0, 83};
   for (uint8_t e : expected) EXPECT_EQ(pc::console::readkey(), e);
 }

@@ -63,8 +63,8 @@ TEST_F(Mouse, ButtonsAreBits) {
     uint16_t bits;
   };
   const Step steps[] = {
-      {pc::mouse::left, true, 1},    {pc::mouse::middle, true, 5}, {pc::mouse::right, true, 7},
-      {pc::mouse::left, false, 6},   {pc::mouse::right, false, 4}, {pc::mouse::middle, false, 0},
+      {pc::mouse::left, true, 1},  {pc::mouse::middle, true, 5}, {pc::mouse::right, true, 7},
+      {pc::mouse::left, false, 6}, {pc::mouse::right, false, 4}, {pc::mouse::middle, false, 0},
   };
   for (const Step& s : steps) {
     machine.host.mouse_button(s.button, s.down);
@@ -79,11 +79,9 @@ TEST_F(Mouse, RatioTurnsMickeysIntoPixels) {
     Position moved_by;  // pixels
   };
   const Case cases[] = {
-      {8, 16, 10, 10, {10, 5}},   // the reset speeds
-      {8, 8, 10, -10, {10, -10}},
-      {8, 7, 7, 7, {7, 8}},       // 7 mickeys at 7 per 8 pixels: 8 pixels
-      {16, 16, 10, 4, {5, 2}},
-      {4, 2, -3, 1, {-6, 4}},
+      {8, 16, 10, 10, {10, 5}},                          // the reset speeds
+      {8, 8, 10, -10, {10, -10}}, {8, 7, 7, 7, {7, 8}},  // 7 mickeys at 7 per 8 pixels: 8 pixels
+      {16, 16, 10, 4, {5, 2}},    {4, 2, -3, 1, {-6, 4}},
   };
   for (const Case& c : cases) {
     call(0);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const variables[] = {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT", "KALOSKOP_SHOTS",
+const char* const variables[] = {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT",   "KALOSKOP_SHOTS",
                                  "KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE",
                                  "KALOSKOP_MOUSE",   "KALOSKOP_CPU"};
 
@@ -52,13 +52,19 @@ struct Good {
 
 TEST_F(SettingsEnv, AcceptsEveryListedValue) {
   const Good cases[] = {
-      {"KALOSKOP_DISPLAY", "headless", [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::headless); }},
-      {"KALOSKOP_DISPLAY", "window", [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::window); }},
-      {"KALOSKOP_SCRIPT", "/tmp/a b.txt", [](const pc::Settings& s) { EXPECT_EQ(s.script, "/tmp/a b.txt"); }},
+      {"KALOSKOP_DISPLAY", "headless",
+       [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::headless); }},
+      {"KALOSKOP_DISPLAY", "window",
+       [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::window); }},
+      {"KALOSKOP_SCRIPT", "/tmp/a b.txt",
+       [](const pc::Settings& s) { EXPECT_EQ(s.script, "/tmp/a b.txt"); }},
       {"KALOSKOP_SHOTS", "out", [](const pc::Settings& s) { EXPECT_EQ(s.shots, "out"); }},
-      {"KALOSKOP_ADAPTER", "s3-911a", [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::s3_911a); }},
-      {"KALOSKOP_ADAPTER", "vga", [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::vga); }},
-      {"KALOSKOP_ADAPTER", "wd90c2x", [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::wd90c2x); }},
+      {"KALOSKOP_ADAPTER", "s3-911a",
+       [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::s3_911a); }},
+      {"KALOSKOP_ADAPTER", "vga",
+       [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::vga); }},
+      {"KALOSKOP_ADAPTER", "wd90c2x",
+       [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::wd90c2x); }},
       {"KALOSKOP_VIDEOMEM", "256", [](const pc::Settings& s) { EXPECT_EQ(s.videomem_kb, 256); }},
       {"KALOSKOP_VIDEOMEM", "768", [](const pc::Settings& s) { EXPECT_EQ(s.videomem_kb, 768); }},
       {"KALOSKOP_VBE", "none", [](const pc::Settings& s) { EXPECT_EQ(s.vbe_gran_kb, 0); }},

@@ -18,7 +18,8 @@ using pc::testing::headless;
 
 uint16_t word(const uint8_t* b, int at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
-pc::Regs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t* buffer = nullptr) {
+pc::Regs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+              uint8_t* buffer = nullptr) {
   pc::Regs r;
   r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.es_di = buffer;
   pc::int10(r);
@@ -110,7 +111,11 @@ TEST(VgaBios, TheWindowFunctionMovesTheWindowInGranularityUnits) {
   struct Case {
     uint16_t gran, position;
     uint32_t offset;
-  } cases[] = {{64, 3, 3 * 65536}, {4, 48, 3 * 65536}, {4, 1, 4096}, {16, 5, 5 * 16384}, {1, 700, 700 * 1024}};
+  } cases[] = {{64, 3, 3 * 65536},
+               {4, 48, 3 * 65536},
+               {4, 1, 4096},
+               {16, 5, 5 * 16384},
+               {1, 700, 700 * 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.gran) + " KB x " + std::to_string(c.position));
     pc::testing::Booted pc(headless(Adapter::vesa, 1024, c.gran));
@@ -171,15 +176,24 @@ TEST(VgaBios, ChipModesByAdapter) {
     Adapter adapter;
     uint16_t mode, width, height;
   } cases[] = {
-      {Adapter::cirrus, 0x5F, 640, 480},   {Adapter::cirrus, 0x5C, 800, 600},
-      {Adapter::cirrus, 0x60, 1024, 768},  {Adapter::trident8800cs, 0x5C, 640, 400},
-      {Adapter::trident8900, 0x5D, 640, 480}, {Adapter::trident9000, 0x5E, 800, 600},
-      {Adapter::trident8900c, 0x62, 1024, 768}, {Adapter::et3000, 0x2E, 640, 480},
-      {Adapter::et3000, 0x30, 800, 600},   {Adapter::et4000, 0x2F, 640, 400},
-      {Adapter::et4000, 0x38, 1024, 768},  {Adapter::oak067, 0x53, 640, 480},
-      {Adapter::oak077, 0x54, 800, 600},   {Adapter::oak037c, 0x59, 1024, 768},
-      {Adapter::wd90c31, 0x5E, 640, 400},  {Adapter::pvga1a, 0x60, 1024, 768},
-      {Adapter::s3, 0x13, 320, 200},       {Adapter::vga, 0x13, 320, 200},
+      {Adapter::cirrus, 0x5F, 640, 480},
+      {Adapter::cirrus, 0x5C, 800, 600},
+      {Adapter::cirrus, 0x60, 1024, 768},
+      {Adapter::trident8800cs, 0x5C, 640, 400},
+      {Adapter::trident8900, 0x5D, 640, 480},
+      {Adapter::trident9000, 0x5E, 800, 600},
+      {Adapter::trident8900c, 0x62, 1024, 768},
+      {Adapter::et3000, 0x2E, 640, 480},
+      {Adapter::et3000, 0x30, 800, 600},
+      {Adapter::et4000, 0x2F, 640, 400},
+      {Adapter::et4000, 0x38, 1024, 768},
+      {Adapter::oak067, 0x53, 640, 480},
+      {Adapter::oak077, 0x54, 800, 600},
+      {Adapter::oak037c, 0x59, 1024, 768},
+      {Adapter::wd90c31, 0x5E, 640, 400},
+      {Adapter::pvga1a, 0x60, 1024, 768},
+      {Adapter::s3, 0x13, 320, 200},
+      {Adapter::vga, 0x13, 320, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(pc::adapter_name(c.adapter)) + " mode " + std::to_string(c.mode));
@@ -198,8 +212,9 @@ TEST(VgaBios, ModesAChipLacksOrThatDoNotFitSetNothing) {
     Adapter adapter;
     uint16_t kb, mode;
   } cases[] = {
-      {Adapter::cirrus, 1024, 0x5E}, {Adapter::trident8800cs, 1024, 0x62}, {Adapter::et3000, 1024, 0x38},
-      {Adapter::s3, 1024, 0x5F},     {Adapter::vga, 1024, 0x2E},           {Adapter::et4000, 256, 0x2E},
+      {Adapter::cirrus, 1024, 0x5E}, {Adapter::trident8800cs, 1024, 0x62},
+      {Adapter::et3000, 1024, 0x38}, {Adapter::s3, 1024, 0x5F},
+      {Adapter::vga, 1024, 0x2E},    {Adapter::et4000, 256, 0x2E},
       {Adapter::et4000, 512, 0x38},  {Adapter::et4000, 1024, 0x77},
   };
   for (const Case& c : cases) {

@@ -80,7 +80,8 @@ TEST(VgaRetrace, AStatusReadWhilePollingWaitsForTheNextChange) {
   struct Read {
     uint64_t us_after;
     bool retrace;
-  } reads[] = {{0, true}, {600, false}, {14285, true}, {14885, false}, {28571, true}, {29171, false}};
+  } reads[] = {{0, true},      {600, false},  {14285, true},
+               {14885, false}, {28571, true}, {29171, false}};
   for (const Read& r : reads) {
     const uint8_t status = pc::port_in(0x3DA);
     EXPECT_EQ(pc::now_us(), r.us_after);
@@ -124,7 +125,8 @@ TEST(VgaWindow, ABankOutsideMemoryLosesWritesAndReadsFF) {
     std::memset(w, 0x12, pc::vga::window_size);
     EXPECT_EQ(pc::vga::video_window()[77], 0xFF);
   }
-  for (uint32_t i = 0; i < pc::vga::video_memory_size(); ++i) ASSERT_EQ(pc::vga::video_memory()[i], 0) << i;
+  for (uint32_t i = 0; i < pc::vga::video_memory_size(); ++i)
+    ASSERT_EQ(pc::vga::video_memory()[i], 0) << i;
 }
 
 TEST(VgaWindow, AWindowAcrossTheEndOfMemoryStopsThere) {
@@ -262,7 +264,8 @@ TEST(VgaRobustness, RandomPortsAndBiosCallsStayInBounds) {
       }
       if (step % 500 == 0) {
         pc::Regs r;
-        r.ax = uint16_t(rng()), r.bx = uint16_t(rng()), r.cx = uint16_t(rng()), r.dx = uint16_t(rng());
+        r.ax = uint16_t(rng()), r.bx = uint16_t(rng()), r.cx = uint16_t(rng()),
+        r.dx = uint16_t(rng());
         if (step % 1000 == 0) r.ax = uint16_t(0x4F00 | (r.ax & 0x07));
         r.es_di = buffer;
         pc::int10(r);

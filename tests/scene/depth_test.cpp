@@ -108,8 +108,8 @@ TEST(DepthOrder, GivesTheQuicksortsOrderExactly) {
     const int k = kind(rng);
     for (double& v : z) {
       v = uniform(rng);
-      if (k == 1) v = std::round(v);                     // many ties
-      if (k == 2) v = v * 1e-300;                        // tiny, some zero
+      if (k == 1) v = std::round(v);                              // many ties
+      if (k == 2) v = v * 1e-300;                                 // tiny, some zero
       if (k == 3 && rng() % 50 == 0) v = rng() % 2 ? -0.0 : 0.0;  // signed zeros
     }
     SCOPED_TRACE("round " + std::to_string(round));

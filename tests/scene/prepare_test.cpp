@@ -96,15 +96,15 @@ struct DistCase {
 
 TEST(StartDist, RoundsHalvesToEvenAndStaysInRange) {
   const DistCase cases[] = {
-      {5, 239, 15},             // 14.64
-      {0, 239, 1},              // a lone atom at the origin: never 0
-      {0.1, 239, 1},            // 0.29 would round to 0
-      {0.5, 175, 2},            // 2.0
+      {5, 239, 15},                 // 14.64
+      {0, 239, 1},                  // a lone atom at the origin: never 0
+      {0.1, 239, 1},                // 0.29 would round to 0
+      {0.5, 175, 2},                // 2.0
       {2.5 * 239 / 700.0, 239, 2},  // 2.5 to even
       {3.5 * 239 / 700.0, 239, 4},  // 3.5 to even
-      {20000, 239, 32767},      // beyond 16 bits
+      {20000, 239, 32767},          // beyond 16 bits
       {HUGE_VAL, 239, 32767},
-      {5, 0, 32767},            // a failed mode leaves no screen centre
+      {5, 0, 32767},  // a failed mode leaves no screen centre
       {0, 0, 1},
   };
   for (const DistCase& c : cases)
@@ -118,7 +118,7 @@ class MakeColors : public ::testing::Test {
   void SetUp() override {
     entry(1, "C   ", 16, 1.7, "C ");
     entry(2, "CL  ", 48, 1.75, "Cl");
-    entry(3, "C   ", 99, 9, "C ");  // a second C: the first decides
+    entry(3, "C   ", 99, 9, "C ");      // a second C: the first decides
     entry(4, "NPL3", 255, 1.55, "N ");  // offset 255 reads as no match
     entry(5, "NPL3", 32, 1.55, "N ");
     entry(6, "BIG ", 64, 2, "Bg");
@@ -146,7 +146,7 @@ struct ColourCase {
 TEST_F(MakeColors, LooksUpNamesByFileType) {
   const ColourCase cases[] = {
       {"*.mol", "C   ", 16, 0.425},
-      {"*.mol", "c   ", 16, 0.425},   // upper-cased for the lookup only
+      {"*.mol", "c   ", 16, 0.425},  // upper-cased for the lookup only
       {"*.mol", "Cl  ", 48, 0.4375},
       {"*.mol", "C", 112, 0.37},      // names compare with their blanks
       {"*.mol", "NPL3", 32, 0.3875},  // past the entry with offset 255
@@ -154,15 +154,15 @@ TEST_F(MakeColors, LooksUpNamesByFileType) {
       {"*.mol", "ODD ", 251, 0.25},
       {"*.mol", "XX  ", 112, 0.37},
       {"*.mol", "ZZ  ", 112, 0.37},
-      {"*.mol", "", 112, 0.37},       // an empty name matches no empty entry
-      {"*.dat", "C", 16, 0.425},      // one letter gains a blank
-      {"*.dat", "c", 112, 0.37},      // case as written
+      {"*.mol", "", 112, 0.37},   // an empty name matches no empty entry
+      {"*.dat", "C", 16, 0.425},  // one letter gains a blank
+      {"*.dat", "c", 112, 0.37},  // case as written
       {"*.dat", "Cl", 48, 0.4375},
       {"*.dat", "CL", 112, 0.37},
       {"*.dat", "C ", 16, 0.425},
       {"*.dat", "Bg", 64, 0.5},
       {"*.dat", "", 112, 0.37},
-      {"*.xyz", "C   ", 112, 0.37},   // no reader of this type: defaults
+      {"*.xyz", "C   ", 112, 0.37},  // no reader of this type: defaults
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(std::string(c.filetype) + " [" + c.element + "]");

@@ -180,9 +180,9 @@ TEST_F(Render, AtomsAtOrBehindTheEyeAreNotDrawnAndTheEraseStaysExact) {
   std::vector<AtomSpec> atoms;
   std::vector<BondSpec> bonds;
   random_molecule(80, 6, atoms, bonds, 5);
-  atoms.push_back({0.5, 0.5, 4});        // exactly at the eye
-  atoms.push_back({1, -1, 4 - 1e-12});   // just in front of it
-  atoms.push_back({3, 3, 40});           // far behind it
+  atoms.push_back({0.5, 0.5, 4});       // exactly at the eye
+  atoms.push_back({1, -1, 4 - 1e-12});  // just in front of it
+  atoms.push_back({3, 3, 40});          // far behind it
   bonds.push_back({81, 1});
   bonds.push_back({82, 2});
   bonds.push_back({83, 81});
@@ -210,8 +210,8 @@ TEST_F(Render, AtomBehindTheEyeLeavesAnEmptyPlacement) {
   EXPECT_EQ(o.osx, 0);
   EXPECT_EQ(o.osy, 0);
   EXPECT_EQ(o.os, 1);
-  scene::TLine bond{scene::oldline[1][0].olx1, scene::oldline[1][0].oly1,
-                    scene::oldline[1][0].olx2, scene::oldline[1][0].oly2};
+  scene::TLine bond{scene::oldline[1][0].olx1, scene::oldline[1][0].oly1, scene::oldline[1][0].olx2,
+                    scene::oldline[1][0].oly2};
   EXPECT_FALSE(scene::clip2(bond)) << "a bond to it is recorded as drawing nothing";
   const std::vector<uint8_t> page = page_pixels(0);
   EXPECT_EQ(std::count(page.begin(), page.end(), 7), 0);
@@ -225,8 +225,8 @@ struct PlacementCase {
 TEST_F(Render, SpriteNumberGrowsWithTheProjectedSize) {
   // At dist 500 an atom in the plane zk = 0 projects its size unscaled.
   const PlacementCase cases[] = {
-      {0.4, 1}, {0.5, 1}, {0.6, 2}, {1.5, 3}, {2.5, 3}, {3.5, 5},
-      {26.5, 27}, {26.6, 28}, {1000, 28}, {1e300, 28},
+      {0.4, 1}, {0.5, 1},   {0.6, 2},   {1.5, 3},   {2.5, 3},
+      {3.5, 5}, {26.5, 27}, {26.6, 28}, {1000, 28}, {1e300, 28},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.size);
@@ -262,7 +262,8 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
   const std::vector<uint8_t> page = page_pixels(0);
   for (int k = 0; k < 10; ++k) {
     const molecule::tatom& end = m.atom(k + 2);
-    const int mx = (end.screenx + m.atom(1).screenx) / 2, my = (end.screeny + m.atom(1).screeny) / 2;
+    const int mx = (end.screenx + m.atom(1).screenx) / 2,
+              my = (end.screeny + m.atom(1).screeny) / 2;
     bool found = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) found |= pixel(page, mx + dx, my + dy) == k + 1;

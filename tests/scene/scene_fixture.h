@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "state/globals.h"
-#include "state/optrec.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
-#include "tests/support/disc_sprites.h"
 #include "pc/vga/scanout.h"
 #include "scene/scene.h"
+#include "state/globals.h"
+#include "state/optrec.h"
+#include "tests/support/disc_sprites.h"
 
 namespace scenetest {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "pc/keys.h"
 #include "scene_fixture.h"
 #include "textui/mouse.h"
-#include "pc/keys.h"
 
 namespace {
 
@@ -65,8 +65,13 @@ struct StopCase {
 
 TEST_F(Viewer, KeysWithoutActionStopARotation) {
   const StopCase cases[] = {
-      {"5", '5'}, {"ctrl-Q", 17}, {"Enter", 13}, {"space", ' '},
-      {"upper-case M", 'M'}, {"upper-case F", 'F'}, {"upper-case S", 'S'},
+      {"5", '5'},
+      {"ctrl-Q", 17},
+      {"Enter", 13},
+      {"space", ' '},
+      {"upper-case M", 'M'},
+      {"upper-case F", 'F'},
+      {"upper-case S", 'S'},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,9 +160,9 @@ struct LimitCase {
 
 TEST_F(Viewer, StepAndZoomStayWithinTheirLimits) {
   const LimitCase cases[] = {
-      {"f at 10", 'f', 10, 20, 1, 10, 20},  {"f at 9", 'f', 9, 20, 1, 10, 20},
-      {"s at 1", 's', 1, 20, 1, 1, 20},     {"s at 2", 's', 2, 20, 1, 1, 20},
-      {"- at 62", '-', 2, 62, 1, 2, 62},    {"- at 61", '-', 2, 61, 1, 2, 62},
+      {"f at 10", 'f', 10, 20, 1, 10, 20},   {"f at 9", 'f', 9, 20, 1, 10, 20},
+      {"s at 1", 's', 1, 20, 1, 1, 20},      {"s at 2", 's', 2, 20, 1, 1, 20},
+      {"- at 62", '-', 2, 62, 1, 2, 62},     {"- at 61", '-', 2, 61, 1, 2, 62},
       {"- above 62", '-', 2, 80, 41, 2, 80}, {"+ at maxdist", '+', 2, 9, 9, 2, 9},
       {"+ above it", '+', 2, 10, 9, 2, 9},
   };

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "state/globals.h"
 #include "fastgraf/fastgraf.h"
+#include "state/globals.h"
 
 namespace testsupport {
 

@@ -1,17 +1,17 @@
 #include "tests/support/kaloskop_run.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>

@@ -10,11 +10,11 @@
 namespace testsupport {
 
 struct RunOptions {
-  std::string script;                        // script text (written to a file)
-  std::map<std::string, std::string> env;    // extra/overriding variables (KALOSKOP_ADAPTER ...)
+  std::string script;                      // script text (written to a file)
+  std::map<std::string, std::string> env;  // extra/overriding variables (KALOSKOP_ADAPTER ...)
   // Files to put into the private home before the run: name -> content.
   std::map<std::string, std::string> files;
-  std::vector<std::string> remove;           // home files to delete before the run
+  std::vector<std::string> remove;  // home files to delete before the run
   // When set: run the program already in this folder (its own home, kept
   // between runs) instead of a fresh copy.
   std::string home;
@@ -22,11 +22,11 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int status = -1;        // exit status (-1: killed by signal or timeout)
-  std::string out;        // standard output
-  std::string err;        // standard error
-  std::string home;       // the private home directory (kept until the process ends)
-  std::string shots;      // the shots folder
+  int status = -1;    // exit status (-1: killed by signal or timeout)
+  std::string out;    // standard output
+  std::string err;    // standard error
+  std::string home;   // the private home directory (kept until the process ends)
+  std::string shots;  // the shots folder
 };
 
 RunResult run_kaloskop(const RunOptions& options);

@@ -91,14 +91,10 @@ std::string bond_kind(OBBond& bond) {
   if (is_amide(bond)) return "AMIDE";
   if (bond.IsAromatic()) return "AROMATIC";
   switch (bond.GetBondOrder()) {
-    case 2:
-      return "DOUBLE";
-    case 3:
-      return "TRIPLE";
-    case 5:
-      return "AROMATIC";
-    default:
-      return "SINGLE";
+    case 2: return "DOUBLE";
+    case 3: return "TRIPLE";
+    case 5: return "AROMATIC";
+    default: return "SINGLE";
   }
 }
 
@@ -229,10 +225,8 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
   const size_t listed_bonds = mol.NumBonds();
   if (mol.NumAtoms() > 1 && (is_crystal || listed_bonds == 0 || bonds_often_partial(format)) &&
       mol.GetDimension() == 3) {
-    if (is_crystal)
-      connect_lattice(mol);
-    else
-      mol.ConnectTheDots();
+    if (is_crystal) connect_lattice(mol);
+    else mol.ConnectTheDots();
     if (mol.NumBonds() > listed_bonds) {
       mol.PerceiveBondOrders();
       warn.push_back(listed_bonds == 0

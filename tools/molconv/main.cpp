@@ -95,16 +95,11 @@ int main(int argc, char** argv) {
                arg == "--smiles") {
       if (!has_value) return usage(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--into")
-        into = value;
-      else if (arg == "--to")
-        to = value;
-      else if (arg == "-i")
-        read_options.format = value;
-      else if (arg == "--name")
-        name = value;
-      else
-        sources.push_back({"", value});
+      if (arg == "--into") into = value;
+      else if (arg == "--to") to = value;
+      else if (arg == "-i") read_options.format = value;
+      else if (arg == "--name") name = value;
+      else sources.push_back({"", value});
     } else if (arg == "--keep-axes") {
       keep_axes = true;
     } else if (arg == "--no-hydrogens") {
@@ -165,10 +160,8 @@ int main(int argc, char** argv) {
         continue;
       }
       std::string base;
-      if (!name.empty())
-        base = molconv::base_name(name);
-      else if (molecules.size() > 1 || source.file.empty())
-        base = molconv::base_name(c.title);
+      if (!name.empty()) base = molconv::base_name(name);
+      else if (molecules.size() > 1 || source.file.empty()) base = molconv::base_name(c.title);
       if (base.empty()) base = molconv::base_name(stem);
       if (base.empty()) base = "MOLECULE";
       const std::string wanted = base;

@@ -12,10 +12,8 @@ std::string base_name(std::string_view text) {
   for (char c : text) {
     if (name.size() == 8) break;
     const unsigned char u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 128)
-      name += char(std::toupper(u));
-    else if (c == '_')
-      name += c;
+    if (std::isalnum(u) && u < 128) name += char(std::toupper(u));
+    else if (c == '_') name += c;
   }
   return name;
 }

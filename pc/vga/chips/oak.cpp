@@ -65,8 +65,8 @@ class Oak final : public Chip {
 
  private:
   void decode() {
-    decoded(uint32_t(single_bank ? segment & 0x0F : segment >> 4) << 16,
-            uint32_t(start_overflow) << 18);
+    decoded(uint32_t(single_bank ? segment & 0x0F : segment >> 4) << 16, uint32_t(start_overflow)
+                                                                             << 18);
   }
 
   bool single_bank;

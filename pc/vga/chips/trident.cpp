@@ -94,7 +94,8 @@ class Trident final : public Chip {
   std::span<const BiosMode> bios_modes() const override {
     static constexpr BiosMode late_modes[] = {
         {0x5C, 640, 400}, {0x5D, 640, 480}, {0x5E, 800, 600}, {0x62, 1024, 768}};
-    static constexpr BiosMode early_modes[] = {{0x5C, 640, 400}, {0x5D, 640, 480}, {0x5E, 800, 600}};
+    static constexpr BiosMode early_modes[] = {
+        {0x5C, 640, 400}, {0x5D, 640, 480}, {0x5E, 800, 600}};
     if (late()) return late_modes;
     return early_modes;
   }

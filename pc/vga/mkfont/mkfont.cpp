@@ -22,37 +22,43 @@ struct Code {
 // 7Fh-FFh (20h-7Eh are ASCII), with a second choice where fonts differ in
 // which form they carry.
 const Code cp437_low[] = {
-    {0x0020, 0}, {0x263A, 0}, {0x263B, 0}, {0x2665, 0}, {0x2666, 0}, {0x2663, 0}, {0x2660, 0},
-    {0x2022, 0}, {0x25D8, 0}, {0x25CB, 0}, {0x25D9, 0}, {0x2642, 0}, {0x2640, 0}, {0x266A, 0},
-    {0x266B, 0}, {0x263C, 0x00A4}, {0x25BA, 0x25B6}, {0x25C4, 0x25C0}, {0x2195, 0}, {0x203C, 0},
-    {0x00B6, 0}, {0x00A7, 0}, {0x25AC, 0}, {0x21A8, 0}, {0x2191, 0}, {0x2193, 0}, {0x2192, 0},
-    {0x2190, 0}, {0x221F, 0}, {0x2194, 0}, {0x25B2, 0}, {0x25BC, 0},
+    {0x0020, 0}, {0x263A, 0}, {0x263B, 0}, {0x2665, 0},      {0x2666, 0},      {0x2663, 0},
+    {0x2660, 0}, {0x2022, 0}, {0x25D8, 0}, {0x25CB, 0},      {0x25D9, 0},      {0x2642, 0},
+    {0x2640, 0}, {0x266A, 0}, {0x266B, 0}, {0x263C, 0x00A4}, {0x25BA, 0x25B6}, {0x25C4, 0x25C0},
+    {0x2195, 0}, {0x203C, 0}, {0x00B6, 0}, {0x00A7, 0},      {0x25AC, 0},      {0x21A8, 0},
+    {0x2191, 0}, {0x2193, 0}, {0x2192, 0}, {0x2190, 0},      {0x221F, 0},      {0x2194, 0},
+    {0x25B2, 0}, {0x25BC, 0},
 };
 const Code cp437_high[] = {
-    {0x2302, 0}, {0x00C7, 0}, {0x00FC, 0}, {0x00E9, 0}, {0x00E2, 0}, {0x00E4, 0}, {0x00E0, 0},
-    {0x00E5, 0}, {0x00E7, 0}, {0x00EA, 0}, {0x00EB, 0}, {0x00E8, 0}, {0x00EF, 0}, {0x00EE, 0},
-    {0x00EC, 0}, {0x00C4, 0}, {0x00C5, 0}, {0x00C9, 0}, {0x00E6, 0}, {0x00C6, 0}, {0x00F4, 0},
-    {0x00F6, 0}, {0x00F2, 0}, {0x00FB, 0}, {0x00F9, 0}, {0x00FF, 0}, {0x00D6, 0}, {0x00DC, 0},
-    {0x00A2, 0}, {0x00A3, 0}, {0x00A5, 0}, {0x20A7, 0}, {0x0192, 0}, {0x00E1, 0}, {0x00ED, 0},
-    {0x00F3, 0}, {0x00FA, 0}, {0x00F1, 0}, {0x00D1, 0}, {0x00AA, 0}, {0x00BA, 0}, {0x00BF, 0},
-    {0x2310, 0}, {0x00AC, 0}, {0x00BD, 0}, {0x00BC, 0}, {0x00A1, 0}, {0x00AB, 0}, {0x00BB, 0},
-    {0x2591, 0}, {0x2592, 0}, {0x2593, 0}, {0x2502, 0}, {0x2524, 0}, {0x2561, 0}, {0x2562, 0},
-    {0x2556, 0}, {0x2555, 0}, {0x2563, 0}, {0x2551, 0}, {0x2557, 0}, {0x255D, 0}, {0x255C, 0},
-    {0x255B, 0}, {0x2510, 0}, {0x2514, 0}, {0x2534, 0}, {0x252C, 0}, {0x251C, 0}, {0x2500, 0},
-    {0x253C, 0}, {0x255E, 0}, {0x255F, 0}, {0x255A, 0}, {0x2554, 0}, {0x2569, 0}, {0x2566, 0},
-    {0x2560, 0}, {0x2550, 0}, {0x256C, 0}, {0x2567, 0}, {0x2568, 0}, {0x2564, 0}, {0x2565, 0},
-    {0x2559, 0}, {0x2558, 0}, {0x2552, 0}, {0x2553, 0}, {0x256B, 0}, {0x256A, 0}, {0x2518, 0},
-    {0x250C, 0}, {0x2588, 0}, {0x2584, 0}, {0x258C, 0}, {0x2590, 0}, {0x2580, 0}, {0x03B1, 0},
-    {0x00DF, 0x03B2}, {0x0393, 0}, {0x03C0, 0}, {0x03A3, 0}, {0x03C3, 0}, {0x00B5, 0x03BC},
-    {0x03C4, 0}, {0x03A6, 0}, {0x0398, 0}, {0x03A9, 0x2126}, {0x03B4, 0}, {0x221E, 0},
-    {0x03C6, 0x2205}, {0x03B5, 0x2208}, {0x2229, 0}, {0x2261, 0}, {0x00B1, 0}, {0x2265, 0},
-    {0x2264, 0}, {0x2320, 0}, {0x2321, 0}, {0x00F7, 0}, {0x2248, 0}, {0x00B0, 0},
-    {0x2219, 0x00B7}, {0x00B7, 0x2219}, {0x221A, 0}, {0x207F, 0}, {0x00B2, 0}, {0x25A0, 0},
-    {0x00A0, 0x0020},
+    {0x2302, 0},      {0x00C7, 0},      {0x00FC, 0},      {0x00E9, 0},      {0x00E2, 0},
+    {0x00E4, 0},      {0x00E0, 0},      {0x00E5, 0},      {0x00E7, 0},      {0x00EA, 0},
+    {0x00EB, 0},      {0x00E8, 0},      {0x00EF, 0},      {0x00EE, 0},      {0x00EC, 0},
+    {0x00C4, 0},      {0x00C5, 0},      {0x00C9, 0},      {0x00E6, 0},      {0x00C6, 0},
+    {0x00F4, 0},      {0x00F6, 0},      {0x00F2, 0},      {0x00FB, 0},      {0x00F9, 0},
+    {0x00FF, 0},      {0x00D6, 0},      {0x00DC, 0},      {0x00A2, 0},      {0x00A3, 0},
+    {0x00A5, 0},      {0x20A7, 0},      {0x0192, 0},      {0x00E1, 0},      {0x00ED, 0},
+    {0x00F3, 0},      {0x00FA, 0},      {0x00F1, 0},      {0x00D1, 0},      {0x00AA, 0},
+    {0x00BA, 0},      {0x00BF, 0},      {0x2310, 0},      {0x00AC, 0},      {0x00BD, 0},
+    {0x00BC, 0},      {0x00A1, 0},      {0x00AB, 0},      {0x00BB, 0},      {0x2591, 0},
+    {0x2592, 0},      {0x2593, 0},      {0x2502, 0},      {0x2524, 0},      {0x2561, 0},
+    {0x2562, 0},      {0x2556, 0},      {0x2555, 0},      {0x2563, 0},      {0x2551, 0},
+    {0x2557, 0},      {0x255D, 0},      {0x255C, 0},      {0x255B, 0},      {0x2510, 0},
+    {0x2514, 0},      {0x2534, 0},      {0x252C, 0},      {0x251C, 0},      {0x2500, 0},
+    {0x253C, 0},      {0x255E, 0},      {0x255F, 0},      {0x255A, 0},      {0x2554, 0},
+    {0x2569, 0},      {0x2566, 0},      {0x2560, 0},      {0x2550, 0},      {0x256C, 0},
+    {0x2567, 0},      {0x2568, 0},      {0x2564, 0},      {0x2565, 0},      {0x2559, 0},
+    {0x2558, 0},      {0x2552, 0},      {0x2553, 0},      {0x256B, 0},      {0x256A, 0},
+    {0x2518, 0},      {0x250C, 0},      {0x2588, 0},      {0x2584, 0},      {0x258C, 0},
+    {0x2590, 0},      {0x2580, 0},      {0x03B1, 0},      {0x00DF, 0x03B2}, {0x0393, 0},
+    {0x03C0, 0},      {0x03A3, 0},      {0x03C3, 0},      {0x00B5, 0x03BC}, {0x03C4, 0},
+    {0x03A6, 0},      {0x0398, 0},      {0x03A9, 0x2126}, {0x03B4, 0},      {0x221E, 0},
+    {0x03C6, 0x2205}, {0x03B5, 0x2208}, {0x2229, 0},      {0x2261, 0},      {0x00B1, 0},
+    {0x2265, 0},      {0x2264, 0},      {0x2320, 0},      {0x2321, 0},      {0x00F7, 0},
+    {0x2248, 0},      {0x00B0, 0},      {0x2219, 0x00B7}, {0x00B7, 0x2219}, {0x221A, 0},
+    {0x207F, 0},      {0x00B2, 0},      {0x25A0, 0},      {0x00A0, 0x0020},
 };
 static_assert(sizeof cp437_low / sizeof cp437_low[0] == 32);
 static_assert(sizeof cp437_high / sizeof cp437_high[0] == 129);
-
 
 bool read_gz(const char* path, std::vector<uint8_t>& out) {
   gzFile f = gzopen(path, "rb");
@@ -78,7 +84,11 @@ struct Font {
 // Decodes one UTF-8 sequence of a PSF2 table; 0 on a malformed one.
 uint32_t utf8(const std::vector<uint8_t>& d, size_t& i, size_t end) {
   const uint8_t c = d[i++];
-  int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  int more = c < 0x80             ? 0
+             : (c & 0xE0) == 0xC0 ? 1
+             : (c & 0xF0) == 0xE0 ? 2
+             : (c & 0xF8) == 0xF0 ? 3
+                                  : -1;
   if (more < 0) return 0;
   uint32_t v = more == 0 ? c : c & (0x3F >> more);
   for (; more > 0; --more) {
@@ -174,18 +184,22 @@ int main(int argc, char** argv) {
   std::fprintf(out, "#include \"pc/vga/font.h\"\n\nnamespace pc::vga {\n\n");
   std::fprintf(out, "const uint8_t font8x16[256][16] = {\n");
   for (int c = 0; c < 256; ++c) {
-    const Code code = c < 0x20 ? cp437_low[c] : c < 0x7F ? Code{uint32_t(c), 0} : cp437_high[c - 0x7F];
+    const Code code = c < 0x20   ? cp437_low[c]
+                      : c < 0x7F ? Code{uint32_t(c), 0}
+                                 : cp437_high[c - 0x7F];
     const uint8_t* glyph = nullptr;
     for (size_t f = 0; f < fonts.size() && !glyph && c != 0; ++f) {
       for (uint32_t u : {code.first, code.second}) {
         auto it = u ? fonts[f].by_code.find(u) : fonts[f].by_code.end();
         if (it != fonts[f].by_code.end()) {
-          glyph = datas[f].data() + fonts[f].glyph_at + size_t(it->second) * fonts[f].bytes_per_glyph;
+          glyph =
+              datas[f].data() + fonts[f].glyph_at + size_t(it->second) * fonts[f].bytes_per_glyph;
           break;
         }
       }
     }
-    if (c != 0 && !glyph) std::fprintf(stderr, "mkfont: no glyph for code %02Xh (U+%04X)\n", c, code.first);
+    if (c != 0 && !glyph)
+      std::fprintf(stderr, "mkfont: no glyph for code %02Xh (U+%04X)\n", c, code.first);
     std::fprintf(out, "    {");
     for (int row = 0; row < 16; ++row)
       std::fprintf(out, "0x%02X%s", glyph ? glyph[row] : 0, row < 15 ? ", " : "");

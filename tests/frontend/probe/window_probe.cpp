@@ -40,7 +40,8 @@ int probe_main() {
     r = {};
     r.ax = 0x0B;
     pc::int33(r);
-    if (r.cx != 0 || r.dx != 0) say("move " + std::to_string(int16_t(r.cx)) + " " + std::to_string(int16_t(r.dx)));
+    if (r.cx != 0 || r.dx != 0)
+      say("move " + std::to_string(int16_t(r.cx)) + " " + std::to_string(int16_t(r.dx)));
     r = {};
     r.ax = 3;
     pc::int33(r);
