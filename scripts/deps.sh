@@ -8,7 +8,7 @@ packages=(
   libopenbabel-dev
   console-setup-linux
   xvfb xdotool imagemagick x11-apps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
