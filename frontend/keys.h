@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/keys.h"
+
 namespace frontend {
 
 struct Keystroke {
@@ -12,13 +14,8 @@ struct Keystroke {
   uint8_t scan = 0;
 };
 
-// Scan codes of the keys the program reads as extended keys.
-namespace scan {
-constexpr uint8_t esc = 1, backspace = 14, tab = 15, enter = 28, space = 57;
-constexpr uint8_t f1 = 59;  // F1..F10 are 59..68
-constexpr uint8_t home = 71, up = 72, pgup = 73, left = 75, right = 77;
-constexpr uint8_t end = 79, down = 80, pgdn = 81, ins = 82, del = 83;
-}  // namespace scan
+// The BIOS scan codes, as the program reads them.
+namespace scan = pc::keys::scan;
 
 // The keystroke of a printable character (32..126) as the US keyboard
 // sends it; characters of other layouts get scan code 0.
