@@ -23,6 +23,7 @@
 #include "frontend/cp437.h"
 #include "frontend/keys.h"
 #include "frontend/png.h"
+#include "frontend/window_scale.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
@@ -210,6 +211,14 @@ bool software_opengl(SDL_Renderer* renderer) {
          text.find("Software") != std::string::npos;
 }
 
+// True when `renderer` is SDL's own software renderer and the user did not
+// ask for it: the display then draws into the window's surface itself.
+bool software_renderer(SDL_Renderer* renderer) {
+  if (std::getenv("SDL_RENDER_DRIVER") != nullptr) return false;
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+}
+
 // The display thread: the window, its events, its pictures and the bell.
 class Display {
  public:
@@ -230,6 +239,7 @@ class Display {
   void fullscreen_by_hand_if_needed();
   void show_newest();
   void draw();
+  void draw_by_hand();
   void bell();
   void quiet_when_done();
 
@@ -242,6 +252,20 @@ class Display {
   bool targets = false;                             // the renderer draws into textures
   std::shared_ptr<const pc::vga::Picture> picture;  // the one shown
   pc::Frame frame;
+  // Without a GPU: no renderer; the picture is scaled straight from its
+  // colour indices into the window's surface, in one pass.
+  Scaler scaler;
+  uint32_t lut[256] = {};
+  std::vector<uint32_t> text_pixels;  // a text screen in the surface's format
+  bool prepared = false;              // lut or text_pixels is for the picture
+  uint32_t prepared_format = 0;       // in this pixel format
+  SDL_Surface* staging = nullptr;     // for a surface not of 32-bit pixels
+  SDL_Rect bars_for{};                // the picture's place when the bars were drawn
+  SDL_Surface* bars_on = nullptr;     // and the surface
+  int bars_w = 0, bars_h = 0;
+  // The graphics picture the surface shows, as scaled by the current plan:
+  // the rows of the next one that equal it are not scaled again.
+  std::shared_ptr<const pc::vga::Picture> drawn;
   bool captured = false;
   uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
   bool hidden = false;
@@ -285,6 +309,7 @@ Display::~Display() {
   if (audio != 0) SDL_CloseAudioDevice(audio);
   if (enlarged != nullptr) SDL_DestroyTexture(enlarged);
   if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (staging != nullptr) SDL_FreeSurface(staging);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
   keep_libraries_loaded();
@@ -333,12 +358,21 @@ bool Display::open(std::string& error) {
   renderer = SDL_CreateRenderer(window, -1, 0);
   // OpenGL drawn by the processor costs many times what SDL's own software
   // renderer does for the same picture: then, as without a GPU at all, the
-  // software renderer.
-  if (renderer != nullptr && software_opengl(renderer)) {
+  // software renderer. That in turn does on the processor what the display
+  // does cheaper by hand, from the colour indices in one pass.
+  if (renderer != nullptr && (software_opengl(renderer) || software_renderer(renderer))) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
   }
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      SDL_UpdateWindowSurface(window);
+      SDL_StartTextInput();
+      return true;
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer == nullptr) {
     error = SDL_GetError();
     return false;
@@ -536,6 +570,11 @@ void Display::show_newest() {
     picture = s.slot;
     s.fresh = false;
   }
+  if (renderer == nullptr) {
+    prepared = false;
+    draw();
+    return;
+  }
   const bool graphics = picture->kind == pc::vga::ScreenKind::graphics &&
                         picture->bytes.size() == size_t(picture->width) * picture->height;
   if (!graphics) {
@@ -590,6 +629,10 @@ void Display::show_newest() {
 // the box.
 void Display::draw() {
   if (hidden) return;
+  if (renderer == nullptr) {
+    draw_by_hand();
+    return;
+  }
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -634,6 +677,96 @@ void Display::draw() {
     }
   }
   SDL_RenderPresent(renderer);
+  if (present_extra.count() > 0) std::this_thread::sleep_for(present_extra);
+}
+
+// The same choices as draw() makes, scaled by hand into the window's surface
+// (or a 32-bit copy of it). The black bars around the picture are drawn
+// only when its place or the surface changed.
+void Display::draw_by_hand() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+  const int w = surface->w, h = surface->h;
+  const SDL_PixelFormat* f = surface->format;
+  const bool direct = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+  if (!direct && (staging == nullptr || staging->w != w || staging->h != h)) {
+    if (staging != nullptr) SDL_FreeSurface(staging);
+    staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (staging == nullptr) return;
+    bars_on = nullptr;
+  }
+  SDL_Surface* into = direct ? surface : staging;
+  const bool graphics = picture != nullptr && picture->kind == pc::vga::ScreenKind::graphics &&
+                        picture->bytes.size() == size_t(picture->width) * picture->height;
+  if (picture != nullptr && (!prepared || prepared_format != into->format->format)) {
+    const SDL_PixelFormat* pf = into->format;
+    auto pixel = [pf](const uint8_t* c) {
+      return uint32_t(c[0]) << pf->Rshift | uint32_t(c[1]) << pf->Gshift |
+             uint32_t(c[2]) << pf->Bshift | pf->Amask;
+    };
+    if (graphics) {
+      for (int i = 0; i < 256; ++i) lut[i] = pixel(&picture->rgb[size_t(i) * 3]);
+    } else {
+      pc::vga::render(*picture, frame);
+      text_pixels.resize(size_t(frame.width) * frame.height);
+      for (size_t i = 0; i < text_pixels.size(); ++i) text_pixels[i] = pixel(&frame.rgb[i * 3]);
+    }
+    prepared = true;
+    prepared_format = pf->format;
+  }
+  const int pw = picture == nullptr ? 0 : graphics ? picture->width : frame.width;
+  const int ph = picture == nullptr ? 0 : graphics ? picture->height : frame.height;
+  SDL_Rect place = letterbox(w, h);
+  bool smooth = false;
+  if (pw > 0 && ph > 0) {
+    const int k = std::min(w / pw, h / ph);
+    if (s.scale == pc::Scale::integer && k >= 1) {
+      place = {(w - pw * k) / 2, (h - ph * k) / 2, pw * k, ph * k};
+    } else {
+      smooth = s.scale != pc::Scale::nearest;  // integer smaller than the picture: sharp
+    }
+  } else {
+    place = {0, 0, 0, 0};
+  }
+  if (bars_on != into || bars_w != w || bars_h != h || !SDL_RectEquals(&bars_for, &place)) {
+    const uint32_t black = SDL_MapRGB(into->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {{0, 0, w, place.y},
+                              {0, place.y + place.h, w, h - place.y - place.h},
+                              {0, place.y, place.x, place.h},
+                              {place.x + place.w, place.y, w - place.x - place.w, place.h}};
+    SDL_FillRects(into, bars, 4, black);
+    drawn = nullptr;
+    if (place.w == 0) SDL_FillRect(into, nullptr, black);
+    bars_on = into;
+    bars_w = w;
+    bars_h = h;
+    bars_for = place;
+  }
+  if (place.w > 0 && place.h > 0) {
+    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return;
+    if (scaler.width() != pw || scaler.height() != ph || scaler.target_width() != place.w ||
+        scaler.target_height() != place.h || scaler.smooth() != smooth) {
+      scaler.plan(pw, ph, place.w, place.h, smooth);
+      drawn = nullptr;
+    }
+    uint8_t* at =
+        static_cast<uint8_t*>(into->pixels) + size_t(place.y) * into->pitch + size_t(place.x) * 4;
+    if (graphics) {
+      const bool same_place = drawn != nullptr && drawn->kind == picture->kind &&
+                              drawn->width == pw && drawn->height == ph &&
+                              drawn->bytes.size() == picture->bytes.size() &&
+                              drawn->rgb == picture->rgb;
+      scaler.scale(picture->bytes.data(), lut, at, into->pitch,
+                   same_place ? drawn->bytes.data() : nullptr);
+      drawn = picture;
+    } else {
+      scaler.scale(text_pixels.data(), at, into->pitch);
+      drawn = nullptr;
+    }
+    if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+  }
+  if (!direct) SDL_BlitSurface(staging, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(window);
   if (present_extra.count() > 0) std::this_thread::sleep_for(present_extra);
 }
 

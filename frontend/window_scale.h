@@ -1,0 +1,67 @@
+// The picture fitted into a rectangle of 32-bit pixels by the processor, in
+// one pass from the colour indices (or from 32-bit pixels), for a window
+// drawn without a GPU.
+//
+// Nearest: each target pixel takes the source pixel under its centre.
+// Smooth (the sharp look): the picture is thought enlarged by whole
+// multiples first, each axis on its own, and that is scaled linearly into
+// the target; a target pixel inside one source pixel keeps its colour, and
+// only the pixels on a boundary between two are a mix of them. At a whole
+// multiple both are the same.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace frontend {
+
+class Scaler {
+ public:
+  // Ready for a `width` x `height` picture into `target_w` x `target_h`.
+  // Sizes below 1 make an empty plan that draws nothing.
+  void plan(int width, int height, int target_w, int target_h, bool smooth);
+  // One row after another of colour indices through `lut` (8 bits a
+  // channel, in any byte order) into `target`, `pitch` bytes a row.
+  // `before`, when given, is the source `target` already shows by the same
+  // plan and lut: target rows made only of source rows equal there are left
+  // as they are.
+  void scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
+             const uint8_t* before = nullptr);
+  // The same from 32-bit pixels.
+  void scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before = nullptr);
+
+  int width() const { return src_w; }
+  int height() const { return src_h; }
+  int target_width() const { return int(cols.size()); }
+  int target_height() const { return int(rows.size()); }
+  bool smooth() const { return smooth_; }
+
+ private:
+  // A target column or row: between source pixels `a` and `b`, `w`/256 of b.
+  struct Tap {
+    int a = 0, b = 0;
+    uint32_t w = 0;  // 0: a alone
+  };
+  static std::vector<Tap> taps(int source, int target, bool smooth);
+  template <typename Pixel, typename Fetch>
+  void run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target, int pitch);
+
+  int src_w = 0, src_h = 0;
+  bool smooth_ = false;
+  bool any_mixed_col = false;
+  std::vector<Tap> cols, rows;
+  std::vector<uint32_t> col_a, col_b, col_w;  // cols, one array a field
+  // Source rows scaled across, for the target rows that mix two of them.
+  std::vector<uint32_t> line[2];
+  int line_row[2] = {-1, -1};
+};
+
+// `w`/256 of b, the rest of a, each byte on its own.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t even = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return even | odd;
+}
+
+}  // namespace frontend

@@ -1,0 +1,190 @@
+#include "frontend/window_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace frontend {
+namespace {
+
+struct Picture {
+  int w, h;
+  std::vector<uint8_t> indices;
+};
+
+Picture random_picture(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  Picture p{w, h, std::vector<uint8_t>(size_t(w) * h)};
+  for (auto& i : p.indices) i = uint8_t(rng());
+  return p;
+}
+
+std::vector<uint32_t> random_lut(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> lut(256);
+  for (auto& c : lut) c = 0xFF000000u | (rng() & 0xFFFFFFu);
+  return lut;
+}
+
+// The target as rows of pixels, with a pitch wider than a row.
+struct Target {
+  int w, h, pitch;
+  std::vector<uint8_t> bytes;
+  Target(int w_, int h_) : w(w_), h(h_), pitch(w_ * 4 + 12), bytes(size_t(pitch) * h_, 0xAB) {}
+  uint32_t at(int x, int y) const {
+    uint32_t v;
+    std::memcpy(&v, &bytes[size_t(y) * pitch + size_t(x) * 4], 4);
+    return v;
+  }
+};
+
+Target scaled(const Picture& p, const std::vector<uint32_t>& lut, int tw, int th, bool smooth) {
+  Scaler s;
+  s.plan(p.w, p.h, tw, th, smooth);
+  Target t(tw, th);
+  s.scale(p.indices.data(), lut.data(), t.bytes.data(), t.pitch);
+  return t;
+}
+
+TEST(ScalerTest, WholeMultiplesRepeatEachPixelInBothModes) {
+  struct Case {
+    int w, h, tw, th;
+  } cases[] = {{4, 3, 8, 6}, {3, 2, 9, 4}, {5, 5, 5, 5}, {320, 200, 640, 400}};
+  const auto lut = random_lut(7);
+  for (const Case& c : cases) {
+    const Picture p = random_picture(c.w, c.h, unsigned(c.w * 31 + c.tw));
+    for (bool smooth : {false, true}) {
+      const Target t = scaled(p, lut, c.tw, c.th, smooth);
+      const int kx = c.tw / c.w, ky = c.th / c.h;
+      for (int y = 0; y < c.th; ++y)
+        for (int x = 0; x < c.tw; ++x)
+          ASSERT_EQ(t.at(x, y), lut[p.indices[size_t(y / ky) * c.w + size_t(x / kx)]])
+              << c.w << "x" << c.h << " to " << c.tw << "x" << c.th << " smooth " << smooth
+              << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(ScalerTest, NearestTakesThePixelUnderEachCentre) {
+  const Picture p = random_picture(8, 6, 3);
+  const auto lut = random_lut(4);
+  const Target t = scaled(p, lut, 13, 5, false);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 13; ++x) {
+      const int sx = (2 * x + 1) * 8 / 26, sy = (2 * y + 1) * 6 / 10;
+      ASSERT_EQ(t.at(x, y), lut[p.indices[size_t(sy) * 8 + size_t(sx)]]) << x << "," << y;
+    }
+}
+
+TEST(ScalerTest, SmoothKeepsAPlainPictureThePlainColourAtAnySize) {
+  struct Case {
+    int w, h, tw, th;
+  } cases[] = {{8, 6, 13, 7}, {800, 600, 640, 480}, {320, 200, 640, 480}, {3, 3, 1, 1}};
+  const std::vector<uint32_t> lut(256, 0xFF336699u);
+  for (const Case& c : cases) {
+    const Picture p = random_picture(c.w, c.h, 1);
+    const Target t = scaled(p, lut, c.tw, c.th, true);
+    for (int y = 0; y < c.th; ++y)
+      for (int x = 0; x < c.tw; ++x) ASSERT_EQ(t.at(x, y), 0xFF336699u) << x << "," << y;
+  }
+}
+
+// One-pixel stripes enlarged by a fraction more than a whole multiple:
+// every stripe keeps the same whole width of its own colour (within one),
+// and a boundary is only as wide as one pixel of the whole multiple becomes.
+TEST(ScalerTest, SmoothStripesKeepEvenWidths) {
+  struct Case {
+    int w, tw;
+  } cases[] = {{8, 20}, {16, 37}, {100, 250}, {320, 1000}};
+  const std::vector<uint32_t> lut = [] {
+    std::vector<uint32_t> l(256, 0);
+    l[0] = 0xFF000000u;
+    l[1] = 0xFFFFFFFFu;
+    return l;
+  }();
+  for (const Case& c : cases) {
+    Picture p{c.w, 1, std::vector<uint8_t>(size_t(c.w))};
+    for (int x = 0; x < c.w; ++x) p.indices[size_t(x)] = uint8_t(x % 2);
+    const Target t = scaled(p, lut, c.tw, 1, true);
+    std::vector<int> widths;
+    const int enlarged = c.tw / c.w * c.w;
+    const int boundary = (c.tw + enlarged - 1) / enlarged;
+    int run = 0, mixed_in_a_row = 0;
+    for (int x = 0; x < c.tw; ++x) {
+      const uint32_t v = t.at(x, 0);
+      const bool plain = v == lut[0] || v == lut[1];
+      if (plain && x > 0 && v == t.at(x - 1, 0)) {
+        ++run;
+      } else {
+        if (run > 0) widths.push_back(run);
+        run = plain ? 1 : 0;
+      }
+      mixed_in_a_row = plain ? 0 : mixed_in_a_row + 1;
+      ASSERT_LE(mixed_in_a_row, boundary) << c.w << " to " << c.tw << " at " << x;
+    }
+    if (run > 0) widths.push_back(run);
+    ASSERT_EQ(int(widths.size()), c.w) << c.w << " to " << c.tw;
+    // The stripes at the edges may lose their outer half-pixel of mix.
+    const auto [lo, hi] = std::minmax_element(widths.begin() + 1, widths.end() - 1);
+    EXPECT_LE(*hi - *lo, 1) << c.w << " to " << c.tw;
+    EXPECT_GE(*lo, c.tw / c.w - 1) << c.w << " to " << c.tw;
+  }
+}
+
+// Given the picture the target shows already, only the rows that changed
+// are scaled again, and the result is the same as scaling from scratch.
+TEST(ScalerTest, UnchangedRowsLeftAsTheyAreGiveTheSameResult) {
+  struct Case {
+    int w, h, tw, th;
+    bool smooth;
+  } cases[] = {{64, 48, 64, 48, false}, {80, 60, 64, 48, true},  {32, 20, 64, 48, true},
+               {32, 20, 64, 40, true},  {80, 60, 50, 70, false}, {64, 40, 64, 48, true}};
+  const auto lut = random_lut(11);
+  for (const Case& c : cases) {
+    const Picture before = random_picture(c.w, c.h, 5);
+    Picture after = before;
+    for (int y : {0, c.h / 3, c.h / 3 + 1, c.h - 1})
+      after.indices[size_t(y) * c.w + size_t(y % c.w)] ^= 0x5A;
+    Scaler s;
+    s.plan(c.w, c.h, c.tw, c.th, c.smooth);
+    Target t(c.tw, c.th);
+    s.scale(before.indices.data(), lut.data(), t.bytes.data(), t.pitch);
+    s.scale(after.indices.data(), lut.data(), t.bytes.data(), t.pitch, before.indices.data());
+    const Target fresh = scaled(after, lut, c.tw, c.th, c.smooth);
+    EXPECT_EQ(t.bytes, fresh.bytes) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+  }
+}
+
+TEST(ScalerTest, PixelsGiveWhatTheirIndicesGive) {
+  const Picture p = random_picture(30, 20, 9);
+  const auto lut = random_lut(10);
+  std::vector<uint32_t> pixels(p.indices.size());
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = lut[p.indices[i]];
+  for (bool smooth : {false, true}) {
+    Scaler s;
+    s.plan(30, 20, 47, 33, smooth);
+    Target t(47, 33);
+    s.scale(pixels.data(), t.bytes.data(), t.pitch);
+    EXPECT_EQ(t.bytes, scaled(p, lut, 47, 33, smooth).bytes) << smooth;
+  }
+}
+
+TEST(ScalerTest, AnEmptyPlanDrawsNothing) {
+  const auto lut = random_lut(1);
+  const Picture p = random_picture(4, 4, 1);
+  for (auto [w, h, tw, th] : {std::array{0, 4, 8, 8}, {4, 4, 0, 8}, {4, -1, 8, 8}}) {
+    Scaler s;
+    s.plan(w, h, tw, th, true);
+    Target t(8, 8);
+    const auto untouched = t.bytes;
+    s.scale(p.indices.data(), lut.data(), t.bytes.data(), t.pitch);
+    EXPECT_EQ(t.bytes, untouched);
+  }
+}
+
+}  // namespace
+}  // namespace frontend
