@@ -7,26 +7,28 @@ namespace frontend {
 
 namespace {
 
-// Four pixels at a time, as mix() does one.
+// Four pixels at a time, as mix() does one: each byte in a 16-bit lane of
+// its own, where its product with a weight of at most 256 fits.
 using Four = uint32_t __attribute__((vector_size(16)));
+using Lanes = uint16_t __attribute__((vector_size(16)));
 
-Four mix4(Four p, Four q, Four w) {
-  const Four v = 256 - w;
-  const Four even = (((p & 0x00FF00FFu) * v + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-  const Four odd = (((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-  return even | odd;
+// `w` and `v` = 256 - w in both halves of each pixel's lane.
+Four mix4(Four p, Four q, Lanes w, Lanes v) {
+  const Lanes pe = Lanes(p & 0x00FF00FFu), qe = Lanes(q & 0x00FF00FFu);
+  const Lanes po = Lanes((p >> 8) & 0x00FF00FFu), qo = Lanes((q >> 8) & 0x00FF00FFu);
+  const Lanes even = ((pe * v + qe * w) >> 8) & 0x00FF;
+  const Lanes odd = (po * v + qo * w) & 0xFF00;
+  return Four(even | odd);
 }
 
 void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n) {
-  const uint32_t v = 256 - w;
+  const Lanes wl = Lanes{} + uint16_t(w), vl = Lanes{} + uint16_t(256 - w);
   int x = 0;
   for (; x + 4 <= n; x += 4) {
     Four p, q;
     std::memcpy(&p, a + x, sizeof p);
     std::memcpy(&q, b + x, sizeof q);
-    const Four even = (((p & 0x00FF00FFu) * v + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const Four odd = (((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-    const Four r = even | odd;
+    const Four r = mix4(p, q, wl, vl);
     std::memcpy(out + x, &r, sizeof r);
   }
   for (; x < n; ++x) out[x] = mix(a[x], b[x], w);
@@ -101,9 +103,13 @@ void Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t*
       for (int x = 0; x < tw; ++x) out[x] = fetch(in[x]);
       return;
     }
+    const uint32_t* ca = col_a.data();
+    if (!any_mixed_col) {
+      for (int x = 0; x < tw; ++x) out[x] = fetch(in[ca[x]]);
+      return;
+    }
     // A pixel alone is mixed with itself at weight 0, which leaves it as
     // it is: no branch, four at a time.
-    const uint32_t* ca = col_a.data();
     const uint32_t* cb = col_b.data();
     const uint32_t* cw = col_w.data();
     int x = 0;
@@ -114,7 +120,8 @@ void Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t*
                       fetch(in[cb[x + 3]])};
       Four w;
       std::memcpy(&w, cw + x, sizeof w);
-      const Four r = mix4(p, q, w);
+      w |= w << 16;
+      const Four r = mix4(p, q, Lanes(w), Lanes(0x01000100u - w));
       std::memcpy(out + x, &r, sizeof r);
     }
     for (; x < tw; ++x) out[x] = mix(fetch(in[ca[x]]), fetch(in[cb[x]]), cw[x]);
