@@ -62,6 +62,10 @@ struct WindowHost::Shared {
   // The newest picture; pictures are never changed once handed over.
   std::shared_ptr<const pc::vga::Picture> slot;
   bool fresh = false;
+  // A picture the display let go of, for the PC to take the next one into
+  // when nobody holds it any more. The display gives up pictures only under
+  // the lock, so that a count of one seen under it means the PC's alone.
+  std::shared_ptr<const pc::vga::Picture> spare;
   bool beep = false;
   bool finished = false;  // the program ended: hide the window
   bool stop = false;      // the display thread ends
@@ -265,7 +269,8 @@ class Display {
   int bars_w = 0, bars_h = 0;
   // The graphics picture the surface shows, as scaled by the current plan:
   // the rows of the next one that equal it are not scaled again.
-  std::shared_ptr<const pc::vga::Picture> drawn;
+  std::shared_ptr<const pc::vga::Picture> drawn;  // replaced under the lock only
+  bool drawn_valid = false;
   bool captured = false;
   uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
   bool hidden = false;
@@ -567,7 +572,7 @@ void Display::show_newest() {
   {
     std::lock_guard<std::mutex> lock(s.m);
     if (!s.fresh) return;
-    picture = s.slot;
+    s.spare = std::exchange(picture, s.slot);
     s.fresh = false;
   }
   if (renderer == nullptr) {
@@ -735,7 +740,7 @@ void Display::draw_by_hand() {
                               {0, place.y, place.x, place.h},
                               {place.x + place.w, place.y, w - place.x - place.w, place.h}};
     SDL_FillRects(into, bars, 4, black);
-    drawn = nullptr;
+    drawn_valid = false;
     if (place.w == 0) SDL_FillRect(into, nullptr, black);
     bars_on = into;
     bars_w = w;
@@ -747,21 +752,25 @@ void Display::draw_by_hand() {
     if (scaler.width() != pw || scaler.height() != ph || scaler.target_width() != place.w ||
         scaler.target_height() != place.h || scaler.smooth() != smooth) {
       scaler.plan(pw, ph, place.w, place.h, smooth);
-      drawn = nullptr;
+      drawn_valid = false;
     }
     uint8_t* at =
         static_cast<uint8_t*>(into->pixels) + size_t(place.y) * into->pitch + size_t(place.x) * 4;
     if (graphics) {
-      const bool same_place = drawn != nullptr && drawn->kind == picture->kind &&
+      const bool same_place = drawn_valid && drawn != nullptr && drawn->kind == picture->kind &&
                               drawn->width == pw && drawn->height == ph &&
                               drawn->bytes.size() == picture->bytes.size() &&
                               drawn->rgb == picture->rgb;
       scaler.scale(picture->bytes.data(), lut, at, into->pitch,
                    same_place ? drawn->bytes.data() : nullptr);
-      drawn = picture;
+      if (drawn != picture) {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.spare = std::exchange(drawn, picture);
+      }
+      drawn_valid = true;
     } else {
       scaler.scale(text_pixels.data(), at, into->pitch);
-      drawn = nullptr;
+      drawn_valid = false;
     }
     if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   }
@@ -965,7 +974,16 @@ void WindowHost::new_frame(uint64_t frame) {
   Shared& s = *shared;
   const bool blink_on = pc::vga::blink_on(frame);
   if (s.taken && pc::vga::picture_is(*s.taken, blink_on)) return;
-  auto picture = std::make_shared<pc::vga::Picture>();
+  std::shared_ptr<pc::vga::Picture> picture;
+  {
+    // The spare's bytes and table are overwritten whole; its vector keeps
+    // its size, so nothing is allocated or cleared first.
+    std::lock_guard<std::mutex> lock(s.m);
+    if (s.spare != nullptr && s.spare.use_count() == 1 && s.spare != s.taken)
+      picture = std::const_pointer_cast<pc::vga::Picture>(s.spare);
+    s.spare = nullptr;
+  }
+  if (picture == nullptr) picture = std::make_shared<pc::vga::Picture>();
   pc::vga::take_picture(*picture, blink_on);
   s.taken = std::move(picture);
   bool wake = false;
