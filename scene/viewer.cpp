@@ -15,7 +15,6 @@ using state::taste;
 
 namespace {
 
-constexpr uint8_t esc = 27;
 namespace scan = pc::keys::scan;
 
 void load_angle(int degrees) {
@@ -129,7 +128,7 @@ void user() {
     }
     sortz();
     plotmol();
-  } while (taste != esc && !textui::Button[1]);
+  } while (taste != pc::keys::escape && !textui::Button[1]);
   taste = state::key_neutral;
 }
 

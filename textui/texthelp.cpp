@@ -23,7 +23,6 @@ constexpr size_t line_width = 80;
 constexpr int last_row = 23;
 constexpr int max_hotkeys = 32;
 constexpr uint8_t cr = 13;
-constexpr uint8_t escape = 27;
 constexpr char any_chapter = '\0';
 
 namespace scan = pc::keys::scan;
@@ -187,8 +186,8 @@ uint8_t help_key(HelpState& v) {
       if (is_hotkey(v, c) && find_hotkey_page(v, any_chapter, char(c))) return 0;
     } else if (c >= 'A' && c <= 'z') {
       if (is_hotkey(v, c) && find_hotkey_page(v, v.chapter, char(c))) return 0;
-    } else if (c == escape) {
-      return escape;
+    } else if (c == pc::keys::escape) {
+      return pc::keys::escape;
     } else if (c == 0) {
       switch (pc::console::readkey()) {
         case scan::home: find_page(v, any_chapter, '0'); return 0;
@@ -249,7 +248,7 @@ void show_help() {
   find_page(v, any_chapter, '0');
   do {
     show_page(v);
-  } while (help_key(v) != escape);
+  } while (help_key(v) != pc::keys::escape);
 }
 
 }  // namespace textui

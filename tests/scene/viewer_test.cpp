@@ -11,7 +11,7 @@ namespace {
 using scenetest::AtomSpec;
 using scenetest::Model;
 
-constexpr uint8_t esc = 27;
+constexpr uint8_t esc = pc::keys::escape;
 namespace scan = pc::keys::scan;
 
 class Viewer : public scenetest::SceneTest {
