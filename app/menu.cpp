@@ -175,7 +175,6 @@ void show_selected(tfilelist& list) {
   // drawn: the list is read again rather than shown as it was.
   if (molecule::open_refused) {
     molecule::open_refused = false;
-    news = true;
     rescan(list);
   } else {
     show_files(list);
