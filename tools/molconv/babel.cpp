@@ -16,6 +16,7 @@
 #include <openbabel/op.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +51,6 @@ bool known_type(const std::string& type) {
 
 // Elements up to this number have an entry of their own in KALOSKOP.TAB.
 constexpr unsigned last_tabled_element = 106;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string symbol_of(unsigned z) {
   if (z == 0) return "Du";

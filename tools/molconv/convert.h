@@ -85,6 +85,9 @@ void orient(Molecule& m, bool keep_axes);
 // (a file name or a molecule title); empty when no usable letter is left.
 std::string base_name(std::string_view text);
 
+// `text` with its letters in upper case.
+std::string upper(std::string text);
+
 // `base` made unique: if `taken(candidate)` says a name is in use, digits
 // replace its tail (CAFFEINE, CAFFEIN2, CAFFEIN3 ... CAFFE100).
 template <class Taken>

@@ -1,6 +1,5 @@
 // molconv: turns the molecule files chemists have into the viewer's "*.mol"
 // and "*.dat" files, one pair per molecule, each turned to a good first view.
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -65,11 +64,6 @@ int usage(const std::string& why) {
   return 2;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct Source {
   std::string file;  // empty for a SMILES string
   std::string smiles;
@@ -126,7 +120,7 @@ int main(int argc, char** argv) {
   // What the folder holds, by upper-case name (DOS does not tell case apart).
   std::set<std::string> present, written;
   for (const auto& e : fs::directory_iterator(into, ec))
-    present.insert(upper(e.path().filename().string()));
+    present.insert(molconv::upper(e.path().filename().string()));
   const auto taken = [&](const std::string& base) {
     for (const std::string& ext : extensions) {
       if (written.count(base + ext)) return true;

@@ -7,6 +7,11 @@
 
 namespace molconv {
 
+std::string upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string base_name(std::string_view text) {
   std::string name;
   for (char c : text) {
