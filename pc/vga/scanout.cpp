@@ -18,12 +18,39 @@ namespace {
 
 uint8_t to8(uint8_t v6) { return uint8_t((unsigned(v6 & 0x3F) * 255 + 31) / 63); }
 
-void take_palette(Picture& p) {
+// The colour table as the display sends it, 8 bits a component.
+std::array<uint8_t, 256 * 3> palette() {
+  std::array<uint8_t, 256 * 3> rgb;
   const Dac& d = adapter().dac;
   for (int i = 0; i < 256; ++i) {
     const auto& e = d.entries[i & d.pixel_mask];
-    for (int c = 0; c < 3; ++c) p.rgb[size_t(i) * 3 + c] = to8(e[c]);
+    for (int c = 0; c < 3; ++c) rgb[size_t(i) * 3 + c] = to8(e[c]);
   }
+  return rgb;
+}
+
+// The visible graphics bytes, row by row from the display start, handed to
+// `run` in the pieces memory holds them in (a row may wrap to its start).
+// Stops early, returning false, when `run` does.
+template <typename Run>
+bool visible_runs(Run run) {
+  const Adapter& a = adapter();
+  const ModeState& m = a.mode;
+  const uint8_t* mem = a.memory.data();
+  const uint32_t size = a.memory_size;
+  uint32_t line = display_start() % size;
+  for (int y = 0; y < m.height; ++y) {
+    uint32_t addr = line;
+    int left = m.width;
+    while (left > 0) {
+      const int n = int(std::min<uint32_t>(uint32_t(left), size - addr));
+      if (!run(mem + addr, size_t(n))) return false;
+      left -= n;
+      addr = 0;
+    }
+    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
+  }
+  return true;
 }
 
 void take_text(Picture& p, bool blink_on) {
@@ -53,8 +80,7 @@ void take_text(Picture& p, bool blink_on) {
 }
 
 void take_graphics(Picture& p) {
-  const Adapter& a = adapter();
-  const ModeState& m = a.mode;
+  const ModeState& m = adapter().mode;
   p.kind = ScreenKind::graphics;
   p.width = m.width;
   p.height = m.height;
@@ -62,22 +88,12 @@ void take_graphics(Picture& p) {
   p.cursor = false;
   p.cursor_x = p.cursor_y = p.cursor_first = p.cursor_last = 0;
   p.blink_on = true;
-  const uint8_t* mem = a.memory.data();
-  const uint32_t size = a.memory_size;
-  uint32_t line = display_start() % size;
   uint8_t* out = p.bytes.data();
-  for (int y = 0; y < m.height; ++y) {
-    uint32_t addr = line;
-    int left = m.width;
-    while (left > 0) {
-      const int run = int(std::min<uint32_t>(uint32_t(left), size - addr));
-      std::memcpy(out, mem + addr, size_t(run));
-      out += run;
-      left -= run;
-      addr = 0;
-    }
-    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
-  }
+  visible_runs([&](const uint8_t* from, size_t n) {
+    std::memcpy(out, from, n);
+    out += n;
+    return true;
+  });
 }
 
 void size_frame(Frame& frame, int width, int height) {
@@ -136,7 +152,7 @@ ScreenInfo screen() {
 }
 
 void take_picture(Picture& picture, bool blink_on) {
-  take_palette(picture);
+  picture.rgb = palette();
   if (!adapter().powered || adapter().mode.text) {
     take_text(picture, blink_on);
   } else {
@@ -148,12 +164,7 @@ bool picture_is(const Picture& p, bool blink_on) {
   const Adapter& a = adapter();
   const bool text = !a.powered || a.mode.text;
   if (p.kind != (text ? ScreenKind::text : ScreenKind::graphics)) return false;
-  const Dac& d = a.dac;
-  for (int i = 0; i < 256; ++i) {
-    const auto& e = d.entries[i & d.pixel_mask];
-    const uint8_t* c = &p.rgb[size_t(i) * 3];
-    if (c[0] != to8(e[0]) || c[1] != to8(e[1]) || c[2] != to8(e[2])) return false;
-  }
+  if (p.rgb != palette()) return false;
   if (text) {
     // Small: take it and compare.
     Picture now;
@@ -164,23 +175,12 @@ bool picture_is(const Picture& p, bool blink_on) {
   const ModeState& m = a.mode;
   if (p.width != m.width || p.height != m.height || p.bytes.size() != size_t(m.width) * m.height)
     return false;
-  const uint8_t* mem = a.memory.data();
-  const uint32_t size = a.memory_size;
-  uint32_t line = display_start() % size;
   const uint8_t* taken = p.bytes.data();
-  for (int y = 0; y < m.height; ++y) {
-    uint32_t addr = line;
-    int left = m.width;
-    while (left > 0) {
-      const int run = int(std::min<uint32_t>(uint32_t(left), size - addr));
-      if (std::memcmp(taken, mem + addr, size_t(run)) != 0) return false;
-      taken += run;
-      left -= run;
-      addr = 0;
-    }
-    line = uint32_t((uint64_t(line) + m.bytes_per_line) % size);
-  }
-  return true;
+  return visible_runs([&](const uint8_t* from, size_t n) {
+    if (std::memcmp(taken, from, n) != 0) return false;
+    taken += n;
+    return true;
+  });
 }
 
 void render(const Picture& picture, Frame& frame) {
