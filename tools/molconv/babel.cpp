@@ -113,6 +113,12 @@ std::vector<std::string> library_messages(obMessageLevel level) {
   return out;
 }
 
+unsigned hydrogen_count(OBMol& mol) {
+  unsigned n = 0;
+  FOR_ATOMS_OF_MOL(a, mol) n += a->GetAtomicNum() == 1;
+  return n;
+}
+
 bool all_at_origin(OBMol& mol) {
   FOR_ATOMS_OF_MOL(a, mol)
   if (a->GetX() != 0 || a->GetY() != 0 || a->GetZ() != 0) return false;
@@ -233,11 +239,7 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
     }
   }
 
-  const unsigned hydrogens_before = [&] {
-    unsigned n = 0;
-    FOR_ATOMS_OF_MOL(a, mol) n += a->GetAtomicNum() == 1;
-    return n;
-  }();
+  const unsigned hydrogens_before = hydrogen_count(mol);
   bool added = false;  // hydrogens, with made coordinates
   if (mol.GetDimension() != 3 || (mol.NumAtoms() > 1 && all_at_origin(mol))) {
     const unsigned dimension = mol.GetDimension() == 2 ? 2 : 0;
@@ -253,16 +255,15 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
     }
     warn.push_back(dimension == 2 ? "3-D coordinates generated from a 2-D drawing"
                                   : "3-D coordinates generated: the input has none");
-    unsigned now = 0;
-    FOR_ATOMS_OF_MOL(a, mol) now += a->GetAtomicNum() == 1;
+    const unsigned now = hydrogen_count(mol);
     added = now > hydrogens_before;
     if (added)
       warn.push_back(count(now - hydrogens_before, "hydrogen", "hydrogens") +
                      " added with the coordinates");
   }
 
-  unsigned hydrogens = 0, hydrogen_bonds = 0;
-  FOR_ATOMS_OF_MOL(a, mol) hydrogens += a->GetAtomicNum() == 1;
+  const unsigned hydrogens = hydrogen_count(mol);
+  unsigned hydrogen_bonds = 0;
   FOR_BONDS_OF_MOL(b, mol)
   hydrogen_bonds += b->GetBeginAtom()->GetAtomicNum() == 1 || b->GetEndAtom()->GetAtomicNum() == 1;
   if (options.no_hydrogens && hydrogens > 0) {
