@@ -19,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::bg;
+using testsupport::fg;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 
@@ -31,13 +33,6 @@ RunResult run(const std::string& script, std::map<std::string, std::string> file
   o.files = std::move(files);
   o.home = home;
   return testsupport::run_kaloskop(o);
-}
-
-uint8_t bg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
-  return (attr[size_t(y - 1)][size_t(x - 1)] >> 4) & 7;
-}
-uint8_t fg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
-  return attr[size_t(y - 1)][size_t(x - 1)] & 15;
 }
 
 // The names in the list window (rows 5 to 20, columns 15 to 26).

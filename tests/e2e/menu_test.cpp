@@ -9,6 +9,8 @@
 
 namespace {
 
+using testsupport::bg;
+using testsupport::fg;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 
@@ -19,13 +21,6 @@ RunResult run(const std::string& script, std::map<std::string, std::string> env 
   o.env = std::move(env);
   o.files = std::move(files);
   return testsupport::run_kaloskop(o);
-}
-
-uint8_t bg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
-  return (attr[size_t(y - 1)][size_t(x - 1)] >> 4) & 7;
-}
-uint8_t fg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
-  return attr[size_t(y - 1)][size_t(x - 1)] & 15;
 }
 
 TEST(Menu, ScreensAndColours) {

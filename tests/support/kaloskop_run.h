@@ -35,6 +35,14 @@ RunResult run_kaloskop(const RunOptions& options);
 // characters as Unicode), and its attributes as bytes.
 std::vector<std::string> shot_text(const RunResult& r, const std::string& name);
 std::vector<std::vector<uint8_t>> shot_attr(const RunResult& r, const std::string& name);
+// The background and foreground colour of column x, row y (from 1) of
+// those attributes.
+inline uint8_t bg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
+  return (attr[size_t(y - 1)][size_t(x - 1)] >> 4) & 7;
+}
+inline uint8_t fg(const std::vector<std::vector<uint8_t>>& attr, int x, int y) {
+  return attr[size_t(y - 1)][size_t(x - 1)] & 15;
+}
 
 struct Image {
   int width = 0, height = 0;
