@@ -7,10 +7,9 @@
 // desktop's events into an input queue and shows the newest picture the PC
 // handed over. At each retrace start and page turn the PC takes a picture
 // (a copy of the visible bytes, skipped when nothing changed) and goes on at
-// once; however
-// long the display needs to put a frame on screen, the program's time, its
-// retrace and its input do not wait for it, and a slow display simply shows
-// fewer of the pictures.
+// once; however long the display needs to put a frame on screen, the
+// program's time, its retrace and its input do not wait for it, and a slow
+// display simply shows fewer of the pictures.
 #pragma once
 
 #include <chrono>
