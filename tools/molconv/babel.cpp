@@ -342,9 +342,6 @@ namespace {
 
 bool read_stream(std::istream& in, const std::string& path, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error) {
-  // One thread: the force field's parallel loops only slow small molecules
-  // down, and spin for long on a busy machine.
-  omp_set_num_threads(1);
   // Open Babel's own chatter is gathered and passed on as warnings.
   static std::ofstream nowhere;  // never opened: what goes in is dropped
   obErrorLog.SetOutputStream(&nowhere);
@@ -415,7 +412,10 @@ bool read_file(const std::string& path, const ReadOptions& options,
     error = std::filesystem::exists(path, ec) ? "not a file" : "no such file";
     return false;
   }
-  omp_set_num_threads(1);  // before the child: it starts no thread pool then
+  // One thread: the force field's parallel loops only slow small molecules
+  // down, and spin for long on a busy machine. Set before the child is
+  // made, so that it starts no thread pool.
+  omp_set_num_threads(1);
   return read_apart(
       [&](std::vector<Converted>& read, std::string& why) {
         std::ifstream in(path, std::ios::binary);
@@ -432,7 +432,7 @@ bool read_smiles(const std::string& smiles, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error) {
   ReadOptions o = options;
   o.format = "smi";
-  omp_set_num_threads(1);
+  omp_set_num_threads(1);  // as for a file
   return read_apart(
       [&](std::vector<Converted>& read, std::string& why) {
         std::istringstream in(smiles + "\n");
