@@ -89,6 +89,14 @@ struct WindowHost::Shared {
     }
     pc_wake.notify_one();
   }
+  // The window was closed: the program ends at its next look for input.
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      quit = true;
+    }
+    pc_wake.notify_one();
+  }
   void wake_display() const {
     SDL_Event e{};
     e.type = wake_event;
@@ -421,24 +429,10 @@ void Display::run() {
 
 void Display::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: {
-      {
-        std::lock_guard<std::mutex> lock(s.m);
-        s.quit = true;
-      }
-      s.pc_wake.notify_one();
-      break;
-    }
+    case SDL_QUIT: s.close(); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: {
-          {
-            std::lock_guard<std::mutex> lock(s.m);
-            s.quit = true;
-          }
-          s.pc_wake.notify_one();
-          break;
-        }
+        case SDL_WINDOWEVENT_CLOSE: s.close(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: capture(false); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: draw(); break;
