@@ -30,6 +30,26 @@ static_assert(sizeof(toptions::molpath) == max_path + 1 &&
 
 std::string home_file(std::string_view name) { return mypath + "\\" + std::string(name); }
 
+// Writes the record into the created file `f` (`new_name`) and puts it in
+// place of kaloskop.cfg with the old file's access; why it could not, or
+// empty.
+std::string replace_cfg(dos::File& f, const std::string& new_name, const uint8_t* bytes) {
+  uint16_t error = dos::write(f, bytes, record_size);
+  const uint16_t closed = dos::close(f);
+  if (error == 0) error = closed;
+  if (error != 0)
+    return "cannot write " + std::string(cfg_new_name) + ": " + dos::error_text(error);
+  const std::string cfg = home_file(cfg_name);
+  // The new file takes the access the user gave the old one.
+  error = dos::copy_mode(cfg, new_name);
+  if (error != 0 && error != dos::file_not_found)
+    return "cannot keep the access of " + std::string(cfg_name) + ": " + dos::error_text(error);
+  error = dos::rename(new_name, cfg);
+  if (error != 0)
+    return "cannot replace " + std::string(cfg_name) + ": " + dos::open_failure(cfg, error);
+  return {};
+}
+
 template <int N>
 void copy_string(const ShortString<N>& from, uint8_t* to) {
   std::memset(to, 0, N + 1);
@@ -96,27 +116,14 @@ void save_options() {
   uint8_t bytes[record_size];
   encode_options(option, bytes);
   const std::string new_name = home_file(cfg_new_name);
-  const std::string cfg = home_file(cfg_name);
   std::string failure;
   dos::File f;
-  uint16_t error = dos::create(f, new_name);
+  const uint16_t error = dos::create(f, new_name);
   if (error != 0) {
     failure =
         "cannot create " + std::string(cfg_new_name) + ": " + dos::open_failure(new_name, error);
   } else {
-    error = dos::write(f, bytes, record_size);
-    const uint16_t closed = dos::close(f);
-    if (error == 0) error = closed;
-    if (error != 0)
-      failure = "cannot write " + std::string(cfg_new_name) + ": " + dos::error_text(error);
-    // The new file takes the access the user gave the old one.
-    if (failure.empty()) error = dos::copy_mode(cfg, new_name);
-    if (failure.empty() && error != 0 && error != dos::file_not_found)
-      failure =
-          "cannot keep the access of " + std::string(cfg_name) + ": " + dos::error_text(error);
-    if (failure.empty()) error = dos::rename(new_name, cfg);
-    if (failure.empty() && error != 0)
-      failure = "cannot replace " + std::string(cfg_name) + ": " + dos::open_failure(cfg, error);
+    failure = replace_cfg(f, new_name, bytes);
     if (!failure.empty()) dos::erase(new_name);
   }
   if (!failure.empty()) status("options not saved - " + failure);
