@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,15 +17,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using testsupport::home_files;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using testsupport::read_file;
 
 // The counts as the header states them: "  847 ATOMS,   865 BONDS, ..."
 void header_counts(const std::string& text, int& atoms, int& bonds) {
@@ -40,7 +31,7 @@ class Samples : public moltest::ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    dir.write("KALOSKOP.TAB", contents(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB"));
+    dir.write("KALOSKOP.TAB", read_file(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB"));
     molecule::read_perisys();
   }
   void TearDown() override {
@@ -69,7 +60,7 @@ TEST_F(Samples, EveryMolFileIsReadWithItsHeaderCounts) {
   ASSERT_GE(files.size(), 17u);
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
-    const std::string text = contents(fs::path(KALOSKOP_HOME_DIR) / name);
+    const std::string text = read_file(KALOSKOP_HOME_DIR "/" + name);
     int atoms = -1, bonds = -1;
     header_counts(text, atoms, bonds);
     ASSERT_GT(atoms, 0);
@@ -93,7 +84,7 @@ TEST_F(Samples, EveryAtomHasItsOwnTableEntryInBothFormats) {
     const bool dat = std::string(ext) == ".DAT";
     for (const std::string& name : home_files(ext)) {
       SCOPED_TRACE(name);
-      const std::string text = contents(fs::path(KALOSKOP_HOME_DIR) / name);
+      const std::string text = read_file(KALOSKOP_HOME_DIR "/" + name);
       ASSERT_TRUE(dat ? read_dat(text) : read_mol(text));
       for (int i = 1; i <= molecule::atomzahl; ++i) {
         const std::string element = atom(i).element.str();
@@ -119,7 +110,7 @@ TEST_F(Samples, EveryAtomHasItsOwnTableEntryInBothFormats) {
 TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
   for (const std::string& name : home_files(".MOL")) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(read_mol(contents(fs::path(KALOSKOP_HOME_DIR) / name)));
+    ASSERT_TRUE(read_mol(read_file(KALOSKOP_HOME_DIR "/" + name)));
     double mean[3] = {0, 0, 0};
     for (int i = 1; i <= molecule::atomzahl; ++i) {
       mean[0] += atom(i).xk, mean[1] += atom(i).yk, mean[2] += atom(i).zk;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -368,10 +367,7 @@ TEST_F(RoundTrip, EveryElementFindsItsOwnTableEntry) {
   EXPECT_TRUE(m.bonds.empty());
   EXPECT_FALSE(mentions(read[0].warnings, "no entry"));
 
-  std::ifstream table(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB", std::ios::binary);
-  std::stringstream text;
-  text << table.rdbuf();
-  dir.write("KALOSKOP.TAB", text.str());
+  dir.write("KALOSKOP.TAB", testsupport::read_file(KALOSKOP_SOURCE_DIR "/data/KALOSKOP.TAB"));
   ASSERT_EQ(pc::dos::chdir(dir.dos()), 0);
   molecule::read_perisys();
   std::string mol, dat, error;
