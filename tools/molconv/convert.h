@@ -109,9 +109,6 @@ std::string unique_name(const std::string& base, Taken taken) {
 bool write_mol(const Molecule& m, std::string& out, std::string& error);
 bool write_dat(const Molecule& m, std::string& out, std::string& error);
 
-// The padded 8-column bond kind of "*.mol".
-std::string mol_bond_kind(std::string_view kind);
-
 // Writes `content` to `path` through a temporary file renamed on success,
 // so a failure never leaves a partial file. False with `error` on failure.
 bool write_file_atomically(const std::string& path, const std::string& content, std::string& error);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "convert.h"
 
@@ -54,8 +55,7 @@ bool check_counts(const Molecule& m, std::string& error) {
   return true;
 }
 
-}  // namespace
-
+// The padded 8-column bond kind of "*.mol".
 std::string mol_bond_kind(std::string_view kind) {
   for (std::string_view k : {"DOUBLE  ", "TRIPLE  ", "AROMATIC", "AMIDE   "}) {
     std::string_view word = k.substr(0, k.find(' '));
@@ -63,6 +63,8 @@ std::string mol_bond_kind(std::string_view kind) {
   }
   return "SINGLE  ";
 }
+
+}  // namespace
 
 bool write_mol(const Molecule& m, std::string& out, std::string& error) {
   if (!check_counts(m, error)) return false;
