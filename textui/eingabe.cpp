@@ -56,23 +56,19 @@ std::string edit(uint8_t x, uint8_t y, std::string_view s, uint8_t len, size_t l
   size_t first = 0;
 
   auto place_cursor = [&] { pc::console::gotoxy(x + int(p - first), y); };
-  // Rewrites the field from the cursor column to its end: the text from p,
-  // then blanks (the characters a removal leaves over).
-  auto redraw_tail = [&] {
-    place_cursor();
-    const size_t shown = len - (p - first);
+  // Rewrites the field from the column of text position `from` (first or
+  // later) to its end: the text from there, then blanks (the characters a
+  // removal leaves over).
+  auto draw_from = [&](size_t from) {
+    pc::console::gotoxy(x + int(from - first), y);
+    const size_t room = len - (from - first);
     const std::string_view rest =
-        p < text.size() ? std::string_view(text).substr(p, shown) : std::string_view();
+        from < text.size() ? std::string_view(text).substr(from, room) : std::string_view();
     pc::console::write(rest);
-    if (rest.size() < shown) pc::console::write(std::string(shown - rest.size(), ' '));
+    if (rest.size() < room) pc::console::write(std::string(room - rest.size(), ' '));
   };
-  auto draw_field = [&] {
-    pc::console::gotoxy(x, y);
-    const std::string_view shown =
-        first < text.size() ? std::string_view(text).substr(first, len) : std::string_view();
-    pc::console::write(shown);
-    if (shown.size() < len) pc::console::write(std::string(len - shown.size(), ' '));
-  };
+  auto redraw_tail = [&] { draw_from(p); };
+  auto draw_field = [&] { draw_from(first); };
   // Keeps the cursor inside the field; redraws all of it when it moved.
   auto follow_cursor = [&] {
     size_t want = first;
