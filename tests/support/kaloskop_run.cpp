@@ -125,21 +125,22 @@ RunResult run_kaloskop(const RunOptions& options) {
   std::error_code ec;
   fs::create_directories(result.shots, ec);
   fs::create_directories(result.home, ec);
-  for (const fs::directory_entry& entry : fs::directory_iterator(KALOSKOP_HOME_DIR, ec)) {
-    if (!options.home.empty()) break;
-    if (entry.path().filename() == "kaloskop") continue;
-    fs::copy(entry.path(), fs::path(result.home) / entry.path().filename(),
-             fs::copy_options::recursive, ec);
-  }
-  // The program's home is where the binary lies, so it runs from the copy.
-  // A hard link holds no open file that another thread's fork could inherit
-  // (which would make the exec fail as "text file busy").
   const std::string binary = result.home + "/kaloskop";
-  if (options.home.empty()) fs::create_hard_link(KALOSKOP_BINARY, binary, ec);
-  if (ec) fs::copy_file(KALOSKOP_BINARY, binary, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    result.err = std::string("cannot copy ") + KALOSKOP_BINARY + ": " + ec.message();
-    return result;
+  if (options.home.empty()) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(KALOSKOP_HOME_DIR, ec)) {
+      if (entry.path().filename() == "kaloskop") continue;
+      fs::copy(entry.path(), fs::path(result.home) / entry.path().filename(),
+               fs::copy_options::recursive, ec);
+    }
+    // The program's home is where the binary lies, so it runs from the copy.
+    // A hard link holds no open file that another thread's fork could inherit
+    // (which would make the exec fail as "text file busy").
+    fs::create_hard_link(KALOSKOP_BINARY, binary, ec);
+    if (ec) fs::copy_file(KALOSKOP_BINARY, binary, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      result.err = std::string("cannot copy ") + KALOSKOP_BINARY + ": " + ec.message();
+      return result;
+    }
   }
   for (const std::string& name : options.remove) fs::remove_all(result.home + "/" + name, ec);
   for (const auto& [name, content] : options.files) write_file(result.home + "/" + name, content);
