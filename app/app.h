@@ -60,6 +60,9 @@ std::string full_dir(std::string_view dir);
 // Replaces `path` by its full form; false, after a red line saying why,
 // when it cannot be entered or its full form does not fit the record.
 bool settle_path(ShortString<255>& path);
+// The red line for a data path that cannot be entered.
+constexpr const char* invalid_path =
+    "invalid path specified - edit path and/or save configuration.";
 void show_options();
 void option_keys(tfilelist& list);
 

@@ -28,7 +28,7 @@ void read_dir(tfilelist& list, const std::string& pattern) {
       // The directory has gone since it was checked: an empty list, and why.
       list.count = 1;
       list.files[1] = no_files;
-      status("invalid path specified - edit path and/or save configuration.");
+      status(invalid_path);
       return;
     }
   }

@@ -180,7 +180,7 @@ std::string full_dir(std::string_view dir) {
 bool settle_path(ShortString<255>& path) {
   const std::string full = full_dir(path.view());
   if (full.empty()) {
-    status("invalid path specified - edit path and/or save configuration.");
+    status(invalid_path);
     return false;
   }
   if (full.size() > max_path) {
