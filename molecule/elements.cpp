@@ -44,4 +44,20 @@ void free_perisys() {
   element = nullptr;
 }
 
+int element_entry(std::string_view name, bool dat) {
+  if (element == nullptr || name.empty()) return 0;
+  std::string key(name);
+  if (!dat) {
+    for (char& ch : key)
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  } else if (key.size() == 1) {
+    key += ' ';
+  }
+  for (int j = 1; j <= maxele; ++j) {
+    const telement& e = element[j];
+    if ((e.farbe & 0xFF) != 255 && (dat ? e.symbol == key : e.bezeich == key)) return j;
+  }
+  return 0;
+}
+
 }  // namespace molecule

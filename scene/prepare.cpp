@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fastgraf/fastgraf.h"
+#include "molecule/elements.h"
 #include "scene/scene.h"
 #include "state/globals.h"
 #include "state/optrec.h"
@@ -86,27 +87,14 @@ void schwerpunkt() {
 void make_colors() {
   const bool mol = state::option.filetype == state::extname[state::filetype_mol];
   const bool dat = state::option.filetype == state::extname[state::filetype_dat];
-  const molecule::pteletab table = molecule::element;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
-    std::string name = a.element.str();
     uint8_t c = not_found;
     double found_size = 0;
-    if (table != nullptr && (mol || dat)) {
-      if (mol) {
-        for (char& ch : name)
-          if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-      } else if (name.size() == 1) {
-        name += ' ';
-      }
-      for (int j = 1; j <= molecule::maxele && c == not_found; ++j) {
-        const molecule::telement& e = table[j];
-        // An empty name is no name: it never matches an empty entry.
-        if (!name.empty() && (mol ? e.bezeich == name : e.symbol == name)) {
-          c = uint8_t(e.farbe & 0xFF);
-          found_size = size * e.groesse;
-        }
-      }
+    const int j = mol || dat ? molecule::element_entry(a.element.view(), dat) : 0;
+    if (j != 0) {
+      c = uint8_t(molecule::element[j].farbe & 0xFF);
+      found_size = size * molecule::element[j].groesse;
     }
     if (c == not_found) {
       c = unknown_color;

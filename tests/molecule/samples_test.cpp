@@ -38,21 +38,6 @@ class Samples : public moltest::ReaderTest {
     molecule::free_perisys();
     ReaderTest::TearDown();
   }
-  // The table entry an atom name selects for the file type, as the viewer
-  // looks it up; 0 when none does.
-  static int entry_of(std::string name, bool dat) {
-    if (dat) {
-      if (name.size() == 1) name += ' ';
-    } else {
-      for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-    }
-    for (int j = 1; j <= molecule::maxele; ++j) {
-      const molecule::telement& e = molecule::element[j];
-      if ((e.farbe & 0xFF) != 255 && (dat ? e.symbol.str() : e.bezeich.str()) == name) return j;
-    }
-    return 0;
-  }
 };
 
 TEST_F(Samples, EveryMolFileIsReadWithItsHeaderCounts) {
@@ -88,7 +73,7 @@ TEST_F(Samples, EveryAtomHasItsOwnTableEntryInBothFormats) {
       ASSERT_TRUE(dat ? read_dat(text) : read_mol(text));
       for (int i = 1; i <= molecule::atomzahl; ++i) {
         const std::string element = atom(i).element.str();
-        const int j = entry_of(element, dat);
+        const int j = molecule::element_entry(element, dat);
         ASSERT_NE(j, 0) << "atom " << i << " \"" << element << "\"";
         if (element != "Du" && element != "DU  ") {
           EXPECT_NE(molecule::element[j].farbe, 112) << element;
@@ -126,7 +111,7 @@ TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
     for (int i = 1; i <= molecule::atomzahl; ++i) {
       const double depth = atom(i).zk - mean[2] / molecule::atomzahl;
       if (std::fabs(depth) > 0.1 * farest + 0.05) continue;
-      const int j = entry_of(atom(i).element.str(), false);
+      const int j = molecule::element_entry(atom(i).element.str(), false);
       ASSERT_NE(j, 0);
       const int s = int(std::fabs(std::nearbyint(0.25 * molecule::element[j].groesse * 500 /
                                                  (depth - dist)))) +

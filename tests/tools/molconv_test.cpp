@@ -377,17 +377,7 @@ TEST_F(RoundTrip, EveryElementFindsItsOwnTableEntry) {
     SCOPED_TRACE(as_dat ? "*.dat" : "*.mol");
     ASSERT_TRUE(read_back(as_dat ? "ALL.DAT" : "ALL.MOL", as_dat ? dat : mol, as_dat));
     for (int i = 1; i <= molecule::atomzahl; ++i) {
-      // The viewer's lookup: *.mol names upper-cased against the names,
-      // *.dat names as written (one letter padded) against the symbols.
-      std::string name = molecule::Patom[i]->element.str();
-      if (as_dat && name.size() == 1) name += ' ';
-      if (!as_dat)
-        for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-      int found = 0;
-      for (int j = 1; j <= molecule::maxele && found == 0; ++j) {
-        const molecule::telement& e = molecule::element[j];
-        if ((as_dat ? e.symbol.str() : e.bezeich.str()) == name) found = j;
-      }
+      const int found = molecule::element_entry(molecule::Patom[i]->element.view(), as_dat);
       SCOPED_TRACE(elements[size_t(i - 1)]);
       ASSERT_NE(found, 0);
       EXPECT_NE(molecule::element[found].farbe, 112);
