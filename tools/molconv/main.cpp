@@ -2,11 +2,11 @@
 // and "*.dat" files, one pair per molecule, each turned to a good first view.
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "convert.h"
+#include "driver.h"
 
 namespace {
 
@@ -64,18 +64,12 @@ int usage(const std::string& why) {
   return 2;
 }
 
-struct Source {
-  std::string file;  // empty for a SMILES string
-  std::string smiles;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Source> sources;
-  std::string into = ".", to = "both", name;
-  molconv::ReadOptions read_options;
-  bool keep_axes = false, force = false;
+  std::vector<molconv::Source> sources;
+  molconv::Options options;
+  std::string to = "both";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -89,17 +83,17 @@ int main(int argc, char** argv) {
                arg == "--smiles") {
       if (!has_value) return usage(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--into") into = value;
+      if (arg == "--into") options.into = value;
       else if (arg == "--to") to = value;
-      else if (arg == "-i") read_options.format = value;
-      else if (arg == "--name") name = value;
+      else if (arg == "-i") options.read.format = value;
+      else if (arg == "--name") options.name = value;
       else sources.push_back({"", value});
     } else if (arg == "--keep-axes") {
-      keep_axes = true;
+      options.keep_axes = true;
     } else if (arg == "--no-hydrogens") {
-      read_options.no_hydrogens = true;
+      options.read.no_hydrogens = true;
     } else if (arg == "--force") {
-      force = true;
+      options.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage("unknown option " + arg);
     } else {
@@ -109,95 +103,12 @@ int main(int argc, char** argv) {
   if (to != "mol" && to != "dat" && to != "both") return usage("--to takes mol, dat or both");
   if (sources.empty()) return usage("no file to convert");
   std::error_code ec;
-  if (!fs::is_directory(into, ec)) return usage("no folder " + into);
-  if (!name.empty() && molconv::base_name(name).empty())
+  if (!fs::is_directory(options.into, ec)) return usage("no folder " + options.into);
+  if (!options.name.empty() && molconv::base_name(options.name).empty())
     return usage("--name needs letters or digits");
+  options.mol = to != "dat";
+  options.dat = to != "mol";
 
-  std::vector<std::string> extensions;
-  if (to != "dat") extensions.push_back(".MOL");
-  if (to != "mol") extensions.push_back(".DAT");
-
-  // What the folder holds, by upper-case name (DOS does not tell case apart).
-  std::set<std::string> present, written;
-  for (const auto& e : fs::directory_iterator(into, ec))
-    present.insert(molconv::upper(e.path().filename().string()));
-  const auto taken = [&](const std::string& base) {
-    for (const std::string& ext : extensions) {
-      if (written.count(base + ext)) return true;
-      if (!force && present.count(base + ext)) return true;
-    }
-    return false;
-  };
-
-  int status = 0;
-  for (const Source& source : sources) {
-    const std::string label = source.file.empty() ? "SMILES " + source.smiles : source.file;
-    std::vector<molconv::Converted> molecules;
-    std::string error;
-    const bool ok = source.file.empty()
-                        ? molconv::read_smiles(source.smiles, read_options, molecules, error)
-                        : molconv::read_file(source.file, read_options, molecules, error);
-    if (!ok) {
-      std::cerr << "molconv: " << label << ": " << error << "\n";
-      status = 1;
-    }
-    const std::string stem =
-        source.file.empty() ? std::string("SMILES") : fs::path(source.file).stem().string();
-    for (size_t k = 0; k < molecules.size(); ++k) {
-      molconv::Converted& c = molecules[k];
-      const std::string where =
-          "molconv: " + label + (molecules.size() > 1 ? " #" + std::to_string(k + 1) : "") + ": ";
-      for (const std::string& w : c.warnings) std::cerr << where << "warning: " << w << "\n";
-      if (!c.refusal.empty()) {
-        std::cerr << where << "refused: " << c.refusal << "\n";
-        status = 1;
-        continue;
-      }
-      std::string base;
-      if (!name.empty()) base = molconv::base_name(name);
-      else if (molecules.size() > 1 || source.file.empty()) base = molconv::base_name(c.title);
-      if (base.empty()) base = molconv::base_name(stem);
-      if (base.empty()) base = "MOLECULE";
-      const std::string wanted = base;
-      base = molconv::unique_name(base, taken);
-      if (base.empty()) {
-        std::cerr << where << "refused: no free name for " << wanted << "\n";
-        status = 1;
-        continue;
-      }
-      if (base != wanted && !written.count(wanted + extensions.front()))
-        std::cerr << where << "warning: " << wanted << " is taken in " << into << ", written as "
-                  << base << " (--force overwrites)\n";
-
-      molconv::Molecule& m = c.molecule;
-      m.name = c.title.empty() ? stem : c.title;
-      molconv::orient(m, keep_axes);
-      size_t kinds = 0;
-      for (const molconv::Bond& b : m.bonds) kinds += b.kind != "SINGLE";
-      if (kinds > 0 && to != "mol")
-        std::cerr << where << "warning: *.dat keeps no bond kinds: " << kinds
-                  << " double, triple, aromatic or amide "
-                  << (kinds == 1 ? "bond draws" : "bonds draw")
-                  << " as single there (*.mol keeps them)\n";
-      for (const std::string& ext : extensions) {
-        std::string text;
-        const bool fits =
-            ext == ".MOL" ? molconv::write_mol(m, text, error) : molconv::write_dat(m, text, error);
-        const std::string file = base + ext;
-        if (!fits) {
-          std::cerr << where << "refused " << file << ": " << error << "\n";
-          status = 1;
-          continue;
-        }
-        if (!molconv::write_file_atomically((fs::path(into) / file).string(), text, error)) {
-          std::cerr << where << error << "\n";
-          status = 1;
-          continue;
-        }
-        written.insert(file);
-        std::cout << file << "  " << m.atoms.size() << " atoms, " << m.bonds.size() << " bonds\n";
-      }
-    }
-  }
-  return status;
+  molconv::StreamSink sink(std::cout, std::cerr);
+  return molconv::convert(sources, options, sink).status;
 }

@@ -1,0 +1,129 @@
+// The converter's work on a list of files, for molconv and for the viewer.
+#include "driver.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+
+namespace molconv {
+
+namespace fs = std::filesystem;
+
+void StreamSink::message(Severity, const std::string& line) { err_ << line << "\n" << std::flush; }
+
+void StreamSink::written(const Output& output) {
+  out_ << output.file << "  " << output.atoms << " atoms, " << output.bonds << " bonds\n"
+       << std::flush;
+}
+
+Result convert(const std::vector<Source>& sources, const Options& options, Sink& sink) {
+  Result result;
+  const std::string program = options.program + ": ";
+  std::error_code ec;
+  if (!fs::is_directory(options.into, ec)) {
+    sink.message(Severity::error, program + "no folder " + options.into);
+    result.status = 2;
+    return result;
+  }
+  if (!options.name.empty() && base_name(options.name).empty()) {
+    sink.message(Severity::error, program + "--name needs letters or digits");
+    result.status = 2;
+    return result;
+  }
+  std::vector<std::string> extensions;
+  if (options.mol) extensions.push_back(".MOL");
+  if (options.dat) extensions.push_back(".DAT");
+  if (extensions.empty()) return result;
+
+  // What the folder holds, by upper-case name (DOS does not tell case apart).
+  std::set<std::string> present, written;
+  for (const auto& e : fs::directory_iterator(options.into, ec))
+    present.insert(upper(e.path().filename().string()));
+  const auto taken = [&](const std::string& base) {
+    for (const std::string& ext : extensions) {
+      if (written.count(base + ext)) return true;
+      if (!options.force && present.count(base + ext)) return true;
+    }
+    return false;
+  };
+
+  for (size_t s = 0; s < sources.size(); ++s) {
+    const Source& source = sources[s];
+    const std::string label = source.file.empty() ? "SMILES " + source.smiles : source.file;
+    std::vector<Converted> molecules;
+    std::string error;
+    const bool ok = source.file.empty() ? read_smiles(source.smiles, options.read, molecules, error)
+                                        : read_file(source.file, options.read, molecules, error);
+    if (!ok) {
+      sink.message(Severity::error, program + label + ": " + error);
+      result.status = 1;
+    }
+    const std::string stem =
+        source.file.empty() ? std::string("SMILES") : fs::path(source.file).stem().string();
+    for (size_t k = 0; k < molecules.size(); ++k) {
+      Converted& c = molecules[k];
+      const std::string where =
+          program + label + (molecules.size() > 1 ? " #" + std::to_string(k + 1) : "") + ": ";
+      for (const std::string& w : c.warnings)
+        sink.message(Severity::warning, where + "warning: " + w);
+      if (!c.refusal.empty()) {
+        sink.message(Severity::refusal, where + "refused: " + c.refusal);
+        result.status = 1;
+        continue;
+      }
+      std::string base;
+      if (!options.name.empty()) base = base_name(options.name);
+      else if (molecules.size() > 1 || source.file.empty()) base = base_name(c.title);
+      if (base.empty()) base = base_name(stem);
+      if (base.empty()) base = "MOLECULE";
+      const std::string wanted = base;
+      base = unique_name(base, taken);
+      if (base.empty()) {
+        sink.message(Severity::refusal, where + "refused: no free name for " + wanted);
+        result.status = 1;
+        continue;
+      }
+      if (base != wanted && !written.count(wanted + extensions.front()))
+        sink.message(Severity::warning, where + "warning: " + wanted + " is taken in " +
+                                            options.into + ", written as " + base +
+                                            " (--force overwrites)");
+
+      Molecule& m = c.molecule;
+      m.name = c.title.empty() ? stem : c.title;
+      orient(m, options.keep_axes);
+      size_t kinds = 0;
+      for (const Bond& b : m.bonds) kinds += b.kind != "SINGLE";
+      if (kinds > 0 && options.dat)
+        sink.message(Severity::warning,
+                     where + "warning: *.dat keeps no bond kinds: " + std::to_string(kinds) +
+                         " double, triple, aromatic or amide " +
+                         (kinds == 1 ? "bond draws" : "bonds draw") +
+                         " as single there (*.mol keeps them)");
+      for (const std::string& ext : extensions) {
+        std::string text;
+        const bool fits = ext == ".MOL" ? write_mol(m, text, error) : write_dat(m, text, error);
+        const std::string file = base + ext;
+        if (!fits) {
+          sink.message(Severity::refusal, where + "refused " + file + ": " + error);
+          result.status = 1;
+          continue;
+        }
+        const std::string path = (fs::path(options.into) / file).string();
+        if (!write_file_atomically(path, text, error)) {
+          sink.message(Severity::error, where + error);
+          result.status = 1;
+          continue;
+        }
+        written.insert(file);
+        result.written.push_back({path, file, s, k, m.atoms.size(), m.bonds.size()});
+        sink.written(result.written.back());
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace molconv
