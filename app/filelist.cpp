@@ -1,9 +1,11 @@
 // The file list: the molecule files of the current type's data directory,
 // sorted, in the window on the left of the menu.
+#include "app/filelist.h"
+
 #include <string>
 #include <utility>
 
-#include "app/app.h"
+#include "app/options.h"
 #include "app/screens.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
@@ -12,6 +14,9 @@
 #include "state/optrec.h"
 
 namespace app {
+
+// The menu, the options and the list share the state one layer below.
+using namespace state;
 
 namespace con = pc::console;
 

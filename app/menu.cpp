@@ -1,8 +1,12 @@
 // The program's spine: the module start-up, the main menu with its file
 // list keys and mouse steps, the molecule display and the orderly end.
+#include "app/menu.h"
+
 #include <string>
 
-#include "app/app.h"
+#include "app/filelist.h"
+#include "app/options.h"
+#include "app/optkeys.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "molecule/elements.h"
@@ -27,6 +31,9 @@
 #endif
 
 namespace app {
+
+// The menu, the options and the list share the state one layer below.
+using namespace state;
 
 namespace con = pc::console;
 namespace dos = pc::dos;

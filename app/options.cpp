@@ -1,10 +1,11 @@
 // The options: loading, defaulting and saving kaloskop.cfg, the probe for a
 // resolution with two pages, the mouse set-up and the options window.
+#include "app/options.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
 #include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"
@@ -18,6 +19,9 @@
 #include "textui/mouse.h"
 
 namespace app {
+
+// The menu, the options and the list share the state one layer below.
+using namespace state;
 
 namespace con = pc::console;
 namespace dos = pc::dos;
@@ -51,7 +55,7 @@ std::string replace_cfg(dos::File& f, const std::string& new_name, const uint8_t
 }
 
 template <int N>
-void copy_string(const ShortString<N>& from, uint8_t* to) {
+void copy_string(const molecule::ShortString<N>& from, uint8_t* to) {
   std::memset(to, 0, N + 1);
   const std::string_view text = from.view();
   to[0] = uint8_t(text.size());
@@ -177,7 +181,7 @@ std::string full_dir(std::string_view dir) {
   return full;
 }
 
-bool settle_path(ShortString<255>& path) {
+bool settle_path(molecule::ShortString<255>& path) {
   const std::string full = full_dir(path.view());
   if (full.empty()) {
     status(invalid_path);

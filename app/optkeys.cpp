@@ -1,7 +1,10 @@
 // The option keys of the main menu and the editor of the data paths.
+#include "app/optkeys.h"
+
 #include <string>
 
-#include "app/app.h"
+#include "app/filelist.h"
+#include "app/options.h"
 #include "app/screens.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"
@@ -13,6 +16,9 @@
 
 namespace app {
 
+// The menu, the options and the list share the state one layer below.
+using namespace state;
+
 namespace con = pc::console;
 
 namespace {
@@ -21,7 +27,7 @@ namespace {
 // entered; it is kept in full. A rejection's red line stands until a key,
 // then the prompt returns. A path longer than the field scrolls in it.
 template <int N>
-void edit_path(std::string_view prompt, ShortString<N>& path) {
+void edit_path(std::string_view prompt, molecule::ShortString<N>& path) {
   do {
     con::window(1, 24, 79, 24);
     con::textcolor(14);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app.h"
 #include "pc/console.h"
+#include "state/globals.h"
 
 namespace app {
 
@@ -37,9 +37,9 @@ void status(std::string_view message) {
   // The whole key dismisses the line: an extended key leaves no scan code
   // behind for the menu to take as a letter.
   if (con::readkey() == 0) con::readkey();
-  taste = key_neutral;
+  state::taste = state::key_neutral;
   con::textbackground(0);
-  news = true;
+  state::news = true;
   con::clrscr();
 }
 

@@ -18,7 +18,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/filelist.h"
+#include "app/options.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_pc.h"
 #include "pc/devices.h"
@@ -67,7 +68,7 @@ void check_settings() {
     FUZZ_CHECK(raw[at] <= 1);
   // Both paths are kept in full, so that they name the same directory from
   // wherever the menu stands.
-  for (const ShortString<255>* path : {&o.molpath, &o.datpath}) {
+  for (const molecule::ShortString<255>* path : {&o.molpath, &o.datpath}) {
     const std::string_view p = path->view();
     FUZZ_CHECK(p.size() >= 3 && (p[0] == 'C' || p[0] == 'c') && p[1] == ':' && p[2] == '\\');
     FUZZ_CHECK(p.find("\\.\\") == std::string_view::npos &&

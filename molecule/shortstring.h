@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace molecule {
+
 template <int N>
 struct ShortString {
   static_assert(N >= 1 && N <= 255);
@@ -36,3 +38,5 @@ struct ShortString {
     return view() == o.view();
   }
 };
+
+}  // namespace molecule

@@ -10,17 +10,17 @@ namespace state {
 
 #pragma pack(push, 1)
 struct toptions {
-  ShortString<5> filetype;     // 0: "*.mol" or "*.dat"
-  uint8_t ftnum;               // 6: 1 mol, 2 dat
-  ShortString<8> inputdevice;  // 7
-  uint8_t idnum;               // 16: one of the devices below
-  bool bonds;                  // 17
-  bool atoms;                  // 18
-  bool center;                 // 19
-  uint8_t resol;               // 20: 0..3
-  ShortString<255> molpath;    // 21
-  ShortString<255> datpath;    // 277
-  uint8_t speed;               // 533: step angle in degrees
+  molecule::ShortString<5> filetype;     // 0: "*.mol" or "*.dat"
+  uint8_t ftnum;                         // 6: 1 mol, 2 dat
+  molecule::ShortString<8> inputdevice;  // 7
+  uint8_t idnum;                         // 16: one of the devices below
+  bool bonds;                            // 17
+  bool atoms;                            // 18
+  bool center;                           // 19
+  uint8_t resol;                         // 20: 0..3
+  molecule::ShortString<255> molpath;    // 21
+  molecule::ShortString<255> datpath;    // 277
+  uint8_t speed;                         // 533: step angle in degrees
 };
 #pragma pack(pop)
 static_assert(sizeof(toptions) == 534);

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/filelist.h"
+#include "app/menu.h"
+#include "app/options.h"
+#include "app/optkeys.h"
+#include "app/screens.h"
 #include "fastgraf/fastgraf.h"
 #include "pc/console.h"
 #include "pc/dos/dirsearch.h"

@@ -214,7 +214,7 @@ TEST_F(Recovery, APathTooLongInFullIsRefused) {
   }
   ASSERT_LE(dos_deep.size(), app::max_path);
   ASSERT_GT(home.dos().size() + 1 + dos_deep.size(), app::max_path);
-  ShortString<255> path(std::string_view("DEEPDIR0\\DEEPDIR1"));
+  molecule::ShortString<255> path(std::string_view("DEEPDIR0\\DEEPDIR1"));
   EXPECT_TRUE(app::settle_path(path));
   EXPECT_EQ(path.view(), home.dos() + "\\DEEPDIR0\\DEEPDIR1");
   // The relative path fits the record; its full form does not.

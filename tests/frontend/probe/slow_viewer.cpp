@@ -3,7 +3,7 @@
 // keys and leaves the view.
 #include <chrono>
 
-#include "app/app.h"
+#include "app/menu.h"
 #include "frontend/run.h"
 #include "frontend/window.h"
 
