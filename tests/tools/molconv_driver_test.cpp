@@ -2,15 +2,24 @@
 // viewer calls it, with what it reports and writes; and the converter
 // program under faults: racing runs, a file size limit, limits of memory and
 // time, its end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver.h"
 #include "pc/testing/test_host.h"
+#include "tests/support/kaloskop_run.h"
 
 namespace {
 
@@ -126,6 +135,165 @@ TEST(Driver, WrongOptionsAreRefusedBeforeAnyReading) {
     EXPECT_TRUE(sink.says(molconv::Severity::error, c.message));
   }
   EXPECT_FALSE(fs::exists(dir.path + "/WATER.MOL"));
+}
+
+// ---- the program ----
+
+struct Started {
+  pid_t pid = -1;
+  int out = -1, err = -1;
+};
+
+struct Ran {
+  int status = -1;  // the exit status, or 128 + the signal
+  std::string out, err;
+};
+
+// Starts molconv with `args` as they are (no shell), in the folder `cwd`;
+// `in_child` runs in the child before it becomes molconv (limits, say).
+Started start_molconv(const std::vector<std::string>& args, const std::string& cwd,
+                      const std::function<void()>& in_child = {}) {
+  const std::string program = std::string(KALOSKOP_BUILD_DIR) + "/tools/molconv/molconv";
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  Started run;
+  run.pid = fork();
+  if (run.pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (in_child) in_child();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  run.out = out[0];
+  run.err = err[0];
+  return run;
+}
+
+Ran finish(Started run) {
+  Ran r;
+  pollfd fds[2] = {{run.out, POLLIN, 0}, {run.err, POLLIN, 0}};
+  std::string* text[2] = {&r.out, &r.err};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        text[k]->append(buf, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(run.pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+Ran molconv(const std::vector<std::string>& args, const std::string& cwd,
+            const std::function<void()>& in_child = {}) {
+  return finish(start_molconv(args, cwd, in_child));
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The first line of a *.mol file gives its atom count.
+int mol_atoms(const std::string& path) {
+  const std::string text = testsupport::read_file(path);
+  return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+// Runs started at once, each its own molecule under one name, all keep
+// their outputs: one number each, both formats of a run under one name.
+TEST(Program, RacingRunsIntoOneFolderKeepBothOutputs) {
+  pc::testing::TempDir dir;
+  const std::string files[] = {dir.write("water.xyz", water_xyz),
+                               dir.write("hcl.xyz", "2\nhcl\nCl 0 0 0\nH 1.27 0 0\n"),
+                               dir.write("hcn.xyz", "3\nhcn\nH 0 0 0\nC 1.07 0 0\nN 2.22 0 0\n"),
+                               dir.write("he.xyz", "1\nhelium\nHe 0 0 0\n")};
+  const int atoms[] = {3, 2, 3, 1};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string into = dir.mkdir("home" + std::to_string(round));
+    std::vector<Started> runs;
+    for (const std::string& f : files)
+      runs.push_back(start_molconv({f, "--name", "same", "--into", into}, dir.path));
+    std::set<std::string> bases;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const Ran r = finish(runs[k]);
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string base = r.out.substr(0, r.out.find(".MOL"));
+      EXPECT_EQ(r.out.rfind(base + ".MOL  ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find(base + ".DAT  "), std::string::npos) << r.out;
+      EXPECT_EQ(mol_atoms(into + "/" + base + ".MOL"), atoms[k]) << base;
+      bases.insert(base);
+    }
+    EXPECT_EQ(bases, (std::set<std::string>{"SAME", "SAME2", "SAME3", "SAME4"}));
+    EXPECT_EQ(names_in(into).size(), 8u);
+  }
+}
+
+TEST(Program, ForceReplacesTheFileOfTheSameDosNameWhateverItsCase) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string xyz = dir.write("water.xyz", water_xyz);
+  dir.write("home/water.dat", "old");
+  dir.write("home/Water.Mol", "old");
+  Ran r = molconv({xyz, "--into", into}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "WATER2.MOL  3 atoms, 2 bonds\nWATER2.DAT  3 atoms, 2 bonds\n");
+  r = molconv({xyz, "--into", into, "--force"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "WATER.MOL  3 atoms, 2 bonds\nWATER.DAT  3 atoms, 2 bonds\n");
+  EXPECT_EQ(names_in(into),
+            (std::set<std::string>{"WATER.MOL", "WATER.DAT", "WATER2.MOL", "WATER2.DAT"}));
+  EXPECT_EQ(mol_atoms(into + "/WATER.MOL"), 3);
+}
+
+// Over a file size limit: the converter's message naming the file and the
+// reason, its status, and nothing left in the folder.
+TEST(Program, AFileSizeLimitGivesAMessageAndLeavesNothing) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string xyz = dir.write("water.xyz", water_xyz);
+  const Ran r = molconv({xyz, "--into", into}, dir.path, [] {
+    const rlimit small{100, 100};  // bytes; a water *.mol file has about 200
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write " + into + "/WATER.MOL: File too large"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".WATER"), std::string::npos) << "the final name, not the temporary's";
+  EXPECT_TRUE(names_in(into).empty());
+}
+
+TEST(Program, DoubleDashEndsTheOptions) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  dir.write("-x.xyz", water_xyz);
+  Ran r = molconv({"--into", into, "-x.xyz"}, dir.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown option -x.xyz"), std::string::npos) << r.err;
+  r = molconv({"--into", into, "--", "-x.xyz", "--force"}, dir.path);
+  EXPECT_EQ(r.status, 1) << "--force after -- is a file";
+  EXPECT_NE(r.err.find("--force: no such file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "X.MOL  3 atoms, 2 bonds\nX.DAT  3 atoms, 2 bonds\n");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The converter's work on a list of files, for molconv and for the viewer.
 #include "driver.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "convert.h"
+#include "output.h"
 
 namespace molconv {
 
@@ -38,10 +40,15 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
   if (options.dat) extensions.push_back(".DAT");
   if (extensions.empty()) return result;
 
-  // What the folder holds, by upper-case name (DOS does not tell case apart).
-  std::set<std::string> present, written;
-  for (const auto& e : fs::directory_iterator(options.into, ec))
-    present.insert(upper(e.path().filename().string()));
+  // Names this run wrote, and those the folder holds, by upper-case name
+  // (DOS does not tell case apart); the folder is looked at again for each
+  // molecule, and the name itself is claimed atomically when it is written.
+  std::set<std::string> written, present;
+  const auto look = [&] {
+    present.clear();
+    for (const auto& e : fs::directory_iterator(options.into, ec))
+      present.insert(upper(e.path().filename().string()));
+  };
   const auto taken = [&](const std::string& base) {
     for (const std::string& ext : extensions) {
       if (written.count(base + ext)) return true;
@@ -80,16 +87,13 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       if (base.empty()) base = base_name(stem);
       if (base.empty()) base = "MOLECULE";
       const std::string wanted = base;
+      look();
       base = unique_name(base, taken);
       if (base.empty()) {
         sink.message(Severity::refusal, where + "refused: no free name for " + wanted);
         result.status = 1;
         continue;
       }
-      if (base != wanted && !written.count(wanted + extensions.front()))
-        sink.message(Severity::warning, where + "warning: " + wanted + " is taken in " +
-                                            options.into + ", written as " + base +
-                                            " (--force overwrites)");
 
       Molecule& m = c.molecule;
       m.name = c.title.empty() ? stem : c.title;
@@ -102,23 +106,78 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
                          " double, triple, aromatic or amide " +
                          (kinds == 1 ? "bond draws" : "bonds draw") +
                          " as single there (*.mol keeps them)");
+
+      // Each format that fits, written to a temporary file, then all of
+      // them given one free name: a name another writer takes meanwhile
+      // makes them try the next number.
+      struct File {
+        std::string ext, temp, problem;
+        Severity severity = Severity::error;
+        bool placed = false;
+      };
+      std::vector<File> files;
       for (const std::string& ext : extensions) {
+        File f{ext, "", ""};
         std::string text;
         const bool fits = ext == ".MOL" ? write_mol(m, text, error) : write_dat(m, text, error);
-        const std::string file = base + ext;
         if (!fits) {
-          sink.message(Severity::refusal, where + "refused " + file + ": " + error);
+          f.problem = "refused " + base + ext + ": " + error;
+          f.severity = Severity::refusal;
+        } else if (!write_temporary(options.into, base + ext, text, f.temp, error)) {
+          f.problem = error;
+        }
+        files.push_back(f);
+      }
+      for (;;) {
+        bool lost = false;
+        for (File& f : files) {
+          if (!f.problem.empty()) continue;
+          const std::string path = (fs::path(options.into) / (base + f.ext)).string();
+          const Placed placed = place(f.temp, path, options.force, error);
+          if (placed == Placed::done) {
+            f.placed = true;
+            continue;
+          }
+          if (placed == Placed::failed) {
+            std::remove(f.temp.c_str());
+            f.problem = error;
+            continue;
+          }
+          lost = true;
+          present.insert(base + f.ext);
+          break;
+        }
+        if (!lost) break;
+        for (File& f : files)
+          if (f.placed) {
+            unplace((fs::path(options.into) / (base + f.ext)).string(), f.temp);
+            f.placed = false;
+          }
+        base = unique_name(wanted, taken);
+        if (base.empty()) break;
+      }
+      if (base.empty()) {
+        for (File& f : files)
+          if (f.problem.empty()) std::remove(f.temp.c_str());
+        sink.message(Severity::refusal, where + "refused: no free name for " + wanted);
+        result.status = 1;
+        continue;
+      }
+      if (base != wanted && !written.count(wanted + extensions.front()))
+        sink.message(Severity::warning, where + "warning: " + wanted + " is taken in " +
+                                            options.into + ", written as " + base +
+                                            " (--force overwrites)");
+      for (const File& f : files) {
+        if (!f.problem.empty()) {
+          sink.message(f.severity, where + f.problem);
           result.status = 1;
           continue;
         }
-        const std::string path = (fs::path(options.into) / file).string();
-        if (!write_file_atomically(path, text, error)) {
-          sink.message(Severity::error, where + error);
-          result.status = 1;
-          continue;
-        }
+        const std::string file = base + f.ext;
+        if (options.force) remove_case_twins(options.into, file);
         written.insert(file);
-        result.written.push_back({path, file, s, k, m.atoms.size(), m.bonds.size()});
+        result.written.push_back(
+            {(fs::path(options.into) / file).string(), file, s, k, m.atoms.size(), m.bonds.size()});
         sink.written(result.written.back());
       }
     }

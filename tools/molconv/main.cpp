@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const help_text =
-    R"(usage: molconv FILE... [--into DIR] [--to mol|dat|both] [options]
+    R"(usage: molconv [options] [--] FILE... [--into DIR] [--to mol|dat|both]
 
 Reads every molecule of each FILE with Open Babel's library and writes it
 for Kaloskop: NAME.MOL and NAME.DAT (both by default) into DIR (default: the
@@ -31,8 +31,10 @@ current folder). The format comes from the file name's extension (.pdb, .sdf,
                     broadest face (largest spread across the screen, smallest
                     towards the viewer, so a flat molecule opens face-on)
   --no-hydrogens    drop every hydrogen atom (for molecules over the limits)
-  --force           overwrite files of the same name already in DIR
+  --force           overwrite files of the same name already in DIR, in
+                    whatever case it is written there (DOS sees one name)
   --formats         list the formats Open Babel reads
+  --                the arguments after it are files (one named -x.sdf)
   --help            this text
 
 What is kept: every element, metals included (an atom with no Alchemy type
@@ -59,7 +61,8 @@ Example:  molconv 1crn.pdb caffeine.sdf --into ~/kaloskop
 )";
 
 int usage(const std::string& why) {
-  std::cerr << "molconv: " << why << "\nusage: molconv FILE... [--into DIR] [--to mol|dat|both]"
+  std::cerr << "molconv: " << why
+            << "\nusage: molconv [--] FILE... [--into DIR] [--to mol|dat|both]"
             << " (molconv --help says more)\n";
   return 2;
 }
@@ -70,10 +73,15 @@ int main(int argc, char** argv) {
   std::vector<molconv::Source> sources;
   molconv::Options options;
   std::string to = "both";
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
+    if (options_end) {
+      sources.push_back({arg, ""});
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help" || arg == "-h") {
       std::cout << help_text;
       return 0;
     } else if (arg == "--formats") {

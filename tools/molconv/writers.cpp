@@ -1,16 +1,14 @@
 // Writers of the viewer's formats: "*.mol" in fixed columns and "*.dat" in
 // delimited fact lines, both with CR LF line ends.
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "convert.h"
+#include "output.h"
 
 namespace molconv {
 
@@ -168,26 +166,13 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
 
 bool write_file_atomically(const std::string& path, const std::string& content,
                            std::string& error) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      error = "cannot create " + temp;
-      return false;
-    }
-    f.write(content.data(), std::streamsize(content.size()));
-    f.close();
-    if (!f) {
-      std::remove(temp.c_str());
-      error = "cannot write " + temp;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
+  const std::filesystem::path p(path);
+  std::string temp;
+  if (!write_temporary(p.has_parent_path() ? p.parent_path().string() : ".", p.filename().string(),
+                       content, temp, error))
+    return false;
+  if (place(temp, path, true, error) != Placed::done) {
     std::remove(temp.c_str());
-    error = "cannot rename " + temp + " to " + path + ": " + ec.message();
     return false;
   }
   return true;
