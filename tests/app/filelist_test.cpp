@@ -25,7 +25,7 @@ class FileList : public AppTest {
   void make_list(int n) {
     list.count = int16_t(n);
     for (int i = 1; i <= n; ++i)
-      list.files[i] = "N" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
+      list.files[i] = std::string(i < 10 ? "N0" : "N").append(std::to_string(i)).append(".DAT");
     list.sel = 1;
     list.offset = 0;
   }
@@ -59,7 +59,8 @@ TEST_F(FileList, ScanListsEveryMatchIncludingDirectoriesAndLeavesTheDataDirector
 }
 
 TEST_F(FileList, ScanStopsAtTwoHundredFiftyFiveEntries) {
-  for (int i = 0; i < 300; ++i) home.write("F" + std::to_string(i) + ".DAT", "");
+  for (int i = 0; i < 300; ++i)
+    home.write(std::string("F").append(std::to_string(i)).append(".DAT"), "");
   scan_into_home();
   EXPECT_EQ(list.count, 255);
   app::sort_files(list);

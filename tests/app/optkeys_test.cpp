@@ -206,7 +206,7 @@ TEST_F(OptionKeys, PathEditorTakesPathsLongerThanItsField) {
   std::string deep = home.dos();
   std::string host = "";
   for (int i = 0; i < 9; ++i) {
-    host += (i ? "/" : "") + std::string("FOLDER") + char('0' + i);
+    host.append(i ? "/FOLDER" : "FOLDER").push_back(char('0' + i));
     home.mkdir(host);
     deep += "\\FOLDER" + std::string(1, char('0' + i));
   }

@@ -286,7 +286,8 @@ TEST_F(Recovery, AButtonHeldFromTheViewCountsOnlyOncePressedAgain) {
   ASSERT_TRUE(app::setup_mouse());
   app::tfilelist list;
   list.count = 3;
-  for (int i = 1; i <= 3; ++i) list.files[i] = "F" + std::to_string(i) + ".DAT";
+  for (int i = 1; i <= 3; ++i)
+    list.files[i] = std::string("F").append(std::to_string(i)).append(".DAT");
   list.sel = 1;
   int16_t up = 0, down = 0;
   pc.host.mouse_button(pc::mouse::right, true);

@@ -106,7 +106,8 @@ std::vector<std::string> library_messages(obMessageLevel level) {
       if (start == std::string::npos || line.find("====") != std::string::npos ||
           line.find("*** Open Babel") != std::string::npos)
         continue;
-      text += (text.empty() ? "" : " ") + line.substr(start);
+      if (!text.empty()) text += ' ';
+      text.append(line, start);
     }
     if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
   }

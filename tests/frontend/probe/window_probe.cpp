@@ -24,7 +24,7 @@ int probe_main() {
     if (pc::console::keypressed()) {
       const uint8_t c = pc::console::readkey();
       std::string line = "key " + std::to_string(c);
-      if (c == 0) line += " " + std::to_string(pc::console::readkey());
+      if (c == 0) line.append(" ").append(std::to_string(pc::console::readkey()));
       say(line);
       if (c == 'q') return 3;
       // 'g' sets the 320x200 graphics mode, 't' the text screen again.
