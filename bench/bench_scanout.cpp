@@ -12,7 +12,6 @@ namespace {
 
 pc::Settings bench_settings() {
   pc::Settings s;
-  s.display = pc::Display::headless;
   s.adapter = pc::Adapter::vesa;
   return s;
 }

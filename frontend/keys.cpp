@@ -37,11 +37,21 @@ struct NamedKey {
   Keystroke key;
 };
 constexpr NamedKey names[] = {
-    {"enter", {13, scan::enter}},   {"esc", {27, scan::esc}},      {"tab", {9, scan::tab}},
-    {"bksp", {8, scan::backspace}}, {"space", {' ', scan::space}}, {"up", {0, scan::up}},
-    {"down", {0, scan::down}},      {"left", {0, scan::left}},     {"right", {0, scan::right}},
-    {"home", {0, scan::home}},      {"end", {0, scan::end}},       {"pgup", {0, scan::pgup}},
-    {"pgdn", {0, scan::pgdn}},      {"ins", {0, scan::ins}},       {"del", {0, scan::del}},
+    {"enter", {pc::keys::enter, scan::enter}},
+    {"esc", {pc::keys::escape, scan::esc}},
+    {"tab", {pc::keys::tab, scan::tab}},
+    {"bksp", {pc::keys::backspace, scan::backspace}},
+    {"space", {' ', scan::space}},
+    {"up", {0, scan::up}},
+    {"down", {0, scan::down}},
+    {"left", {0, scan::left}},
+    {"right", {0, scan::right}},
+    {"home", {0, scan::home}},
+    {"end", {0, scan::end}},
+    {"pgup", {0, scan::pgup}},
+    {"pgdn", {0, scan::pgdn}},
+    {"ins", {0, scan::ins}},
+    {"del", {0, scan::del}},
     {"alt-x", {0, scan::alt_x}},
 };
 

@@ -8,6 +8,7 @@
 
 #include "frontend/headless.h"
 #include "frontend/script.h"
+#include "frontend/settings.h"
 #include "frontend/window.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
@@ -25,7 +26,7 @@ int refuse(const std::string& message) {
 
 // The shots folder as an absolute path, fixed at start (the program changes
 // its own current directory later). A folder that is set but missing is made.
-bool shots_folder(const pc::Settings& settings, std::string& folder, std::string& error) {
+bool shots_folder(const Settings& settings, std::string& folder, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path path = settings.shots.empty() ? fs::current_path(ec) : fs::path(settings.shots);
@@ -49,7 +50,9 @@ bool shots_folder(const pc::Settings& settings, std::string& folder, std::string
 
 int run(int (*program)()) {
   std::string error;
-  const std::optional<pc::Settings> settings = pc::read_settings(error);
+  const std::optional<pc::Settings> machine = pc::read_settings(error);
+  if (!machine) return refuse(error);
+  const std::optional<Settings> settings = read_settings(error);
   if (!settings) return refuse(error);
 
   Script script;
@@ -59,7 +62,7 @@ int run(int (*program)()) {
   if (!shots_folder(*settings, folder, error)) return refuse(error);
 
   std::unique_ptr<pc::Host> host;
-  if (settings->display == pc::Display::headless) {
+  if (settings->display == Display::headless) {
     host = std::make_unique<HeadlessHost>(std::move(script), folder, !settings->shots.empty());
   } else {
     host = WindowHost::open(std::move(script), folder, settings->scale, error);
@@ -69,7 +72,7 @@ int run(int (*program)()) {
     }
   }
 
-  pc::boot(*settings, *host);
+  pc::boot(*machine, *host);
   int status = 0;
   try {
     status = program();

@@ -16,10 +16,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "frontend/numbered_shot.h"
 #include "frontend/player.h"
+#include "frontend/settings.h"
+#include "frontend/window_shared.h"
 #include "pc/host.h"
-#include "pc/settings.h"
 
 namespace frontend {
 
@@ -28,8 +31,9 @@ class WindowHost final : public pc::Host {
   // Opens the window; nothing (and `error` set) when no display is there,
   // including when SDL could only offer a video driver that shows nothing
   // and the user did not ask for it by name.
-  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder, pc::Scale scale,
-                                          std::string& error);
+  // `observer`, when given, is told of every picture the window shows.
+  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder, Scale scale,
+                                          std::string& error, PictureObserver observer = nullptr);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -45,8 +49,6 @@ class WindowHost final : public pc::Host {
   // as on a slow desktop. Set before open().
   static void slow_presents_for_tests(std::chrono::microseconds extra);
 
-  struct Shared;  // what the two threads share, kept out of this header
-
  private:
   WindowHost(Script script, std::string shots_folder);
   // Takes the input the display thread queued and hands it to the PC;
@@ -54,11 +56,13 @@ class WindowHost final : public pc::Host {
   bool deliver_input();
   void screenshot();
 
-  std::unique_ptr<Shared> shared;
+  std::unique_ptr<WindowShared> shared;
   ScriptPlayer player;
-  std::string shots_folder;
+  NumberedShots shots;
   std::chrono::steady_clock::time_point start;
-  uint64_t input_us = 0;  // when input last came
+  uint64_t input_us = 0;                          // when input last came
+  std::shared_ptr<const pc::vga::Picture> taken;  // the last picture handed over
+  std::vector<Input> batch;                       // input being delivered
 };
 
 }  // namespace frontend

@@ -38,18 +38,6 @@ constexpr AdapterName adapter_names[] = {
     {Adapter::vga, "vga"},
 };
 
-// The variable's value, or nothing when it is unset. An empty value counts
-// as unset, as a shell's `VAR= cmd` means "no setting".
-std::optional<std::string_view> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string_view(value);
-}
-
-std::string bad_value(const char* name, std::string_view values) {
-  return std::string(name) + " must be one of: " + std::string(values);
-}
-
 std::string adapter_list() {
   std::string list;
   for (const AdapterName& a : adapter_names) {
@@ -73,6 +61,16 @@ std::optional<uint16_t> granularity(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string_view(value);
+}
+
+std::string bad_setting(const char* name, std::string_view values) {
+  return std::string(name) + " must be one of: " + std::string(values);
+}
+
 const char* adapter_name(Adapter a) {
   for (const AdapterName& entry : adapter_names)
     if (entry.adapter == a) return entry.name;
@@ -83,15 +81,7 @@ std::optional<Settings> read_settings(std::string& error) {
   Settings s;
   error.clear();
 
-  if (auto v = variable("KALOSKOP_DISPLAY")) {
-    if (*v == "window") s.display = Display::window;
-    else if (*v == "headless") s.display = Display::headless;
-    else return error = bad_value("KALOSKOP_DISPLAY", "window, headless"), std::nullopt;
-  }
-  if (auto v = variable("KALOSKOP_SCRIPT")) s.script = std::string(*v);
-  if (auto v = variable("KALOSKOP_SHOTS")) s.shots = std::string(*v);
-
-  if (auto v = variable("KALOSKOP_ADAPTER")) {
+  if (auto v = setting("KALOSKOP_ADAPTER")) {
     bool found = false;
     for (const AdapterName& a : adapter_names) {
       if (*v == a.name) {
@@ -99,49 +89,44 @@ std::optional<Settings> read_settings(std::string& error) {
         found = true;
       }
     }
-    if (!found) return error = bad_value("KALOSKOP_ADAPTER", adapter_list()), std::nullopt;
+    if (!found) return error = bad_setting("KALOSKOP_ADAPTER", adapter_list()), std::nullopt;
   }
 
-  if (auto v = variable("KALOSKOP_VIDEOMEM")) {
+  if (auto v = setting("KALOSKOP_VIDEOMEM")) {
     if (*v == "256") s.videomem_kb = 256;
     else if (*v == "512") s.videomem_kb = 512;
     else if (*v == "768") s.videomem_kb = 768;
     else if (*v == "1024") s.videomem_kb = 1024;
-    else return error = bad_value("KALOSKOP_VIDEOMEM", "256, 512, 768, 1024"), std::nullopt;
+    else return error = bad_setting("KALOSKOP_VIDEOMEM", "256, 512, 768, 1024"), std::nullopt;
   }
 
   // Any granularity from 1 to 64 KB is accepted, powers of two or not: the
   // program has its own answer to a BIOS with an odd one.
-  if (auto v = variable("KALOSKOP_VBE")) {
+  if (auto v = setting("KALOSKOP_VBE")) {
     if (*v == "none") {
       s.vbe_gran_kb = 0;
     } else if (auto kb = granularity(*v)) {
       s.vbe_gran_kb = *kb;
     } else {
-      return error = bad_value("KALOSKOP_VBE", "none, or a window granularity in KB from 1 to 64"),
+      return error =
+                 bad_setting("KALOSKOP_VBE", "none, or a window granularity in KB from 1 to 64"),
              std::nullopt;
     }
   }
 
-  if (auto v = variable("KALOSKOP_MOUSE")) {
+  if (auto v = setting("KALOSKOP_MOUSE")) {
     if (*v == "on") s.mouse = true;
     else if (*v == "off") s.mouse = false;
-    else return error = bad_value("KALOSKOP_MOUSE", "on, off"), std::nullopt;
+    else return error = bad_setting("KALOSKOP_MOUSE", "on, off"), std::nullopt;
   }
 
-  if (auto v = variable("KALOSKOP_CPU")) {
+  if (auto v = setting("KALOSKOP_CPU")) {
     if (*v == "386") s.cpu = Cpu::i386;
     else if (*v == "286") s.cpu = Cpu::i286;
     else if (*v == "8086") s.cpu = Cpu::i8086;
-    else return error = bad_value("KALOSKOP_CPU", "386, 286, 8086"), std::nullopt;
+    else return error = bad_setting("KALOSKOP_CPU", "386, 286, 8086"), std::nullopt;
   }
 
-  if (auto v = variable("KALOSKOP_SCALE")) {
-    if (*v == "sharp") s.scale = Scale::sharp;
-    else if (*v == "integer") s.scale = Scale::integer;
-    else if (*v == "nearest") s.scale = Scale::nearest;
-    else return error = bad_value("KALOSKOP_SCALE", "sharp, integer, nearest"), std::nullopt;
-  }
   return s;
 }
 

@@ -1,17 +1,15 @@
-// The PC's settings, read once from KALOSKOP_* environment variables.
+// The PC's settings, read once from KALOSKOP_* environment variables:
+// the hardware the program finds. How it is shown is the front end's.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
-enum class Display : uint8_t { window, headless };
 enum class Cpu : uint8_t { i386, i286, i8086 };
-// How the window enlarges the picture: whole multiples then a smooth last
-// fraction, whole multiples only (centred), or every pixel to the nearest.
-enum class Scale : uint8_t { sharp, integer, nearest };
 
 // The emulated graphics adapters, one per KALOSKOP_ADAPTER value.
 enum class Adapter : uint8_t {
@@ -41,15 +39,11 @@ enum class Adapter : uint8_t {
 };
 
 struct Settings {
-  Display display = Display::window;
-  std::string script;  // empty: none
-  std::string shots;   // empty: the folder current at start
   Adapter adapter = Adapter::et4000;
   uint16_t videomem_kb = 1024;  // 256, 512, 768, 1024
   uint16_t vbe_gran_kb = 64;    // 0: no VESA BIOS (KALOSKOP_VBE=none)
   bool mouse = true;
   Cpu cpu = Cpu::i386;
-  Scale scale = Scale::sharp;
 };
 
 // Reads the environment. On a value outside its list, returns nothing and
@@ -57,5 +51,11 @@ struct Settings {
 std::optional<Settings> read_settings(std::string& error);
 
 const char* adapter_name(Adapter a);  // the KALOSKOP_ADAPTER spelling
+
+// For readers of other KALOSKOP_* settings: the variable's value, nothing
+// when it is unset or empty (as a shell's `VAR= cmd` means "no setting"),
+// and the one-line refusal of a value outside its list.
+std::optional<std::string_view> setting(const char* name);
+std::string bad_setting(const char* name, std::string_view values);
 
 }  // namespace pc

@@ -25,24 +25,37 @@ void TestHost::queue(Event e, int64_t at_ms) {
 }
 
 void TestHost::key(uint8_t character, uint8_t scan, int64_t at_ms) {
-  queue({0, Kind::key, character, scan}, at_ms);
+  Event e;
+  e.character = character;
+  e.scan = scan;
+  queue(e, at_ms);
 }
 
 void TestHost::type(std::string_view text, int64_t at_ms) {
   for (char c : text) key(uint8_t(c), 0, at_ms);
 }
 
-void TestHost::mouse_move(int dx, int dy, int64_t at_ms) { queue({0, Kind::move, dx, dy}, at_ms); }
+void TestHost::mouse_move(int dx, int dy, int64_t at_ms) {
+  Event e;
+  e.kind = Kind::move;
+  e.dx = dx;
+  e.dy = dy;
+  queue(e, at_ms);
+}
 
 void TestHost::mouse_button(pc::mouse::Button b, bool down, int64_t at_ms) {
-  queue({0, Kind::button, int(b), down ? 1 : 0}, at_ms);
+  Event e;
+  e.kind = Kind::button;
+  e.button = b;
+  e.down = down;
+  queue(e, at_ms);
 }
 
 void TestHost::deliver(const Event& e) {
   switch (e.kind) {
-    case Kind::key: pc::keyboard::push(uint8_t(e.a), uint8_t(e.b)); break;
-    case Kind::move: pc::mouse::move(e.a, e.b); break;
-    case Kind::button: pc::mouse::set_button(pc::mouse::Button(e.a), e.b != 0); break;
+    case Kind::key: pc::keyboard::push(e.character, e.scan); break;
+    case Kind::move: pc::mouse::move(e.dx, e.dy); break;
+    case Kind::button: pc::mouse::set_button(e.button, e.down); break;
   }
 }
 

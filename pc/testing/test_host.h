@@ -74,9 +74,12 @@ class TestHost : public pc::Host {
  private:
   enum class Kind : uint8_t { key, move, button };
   struct Event {
-    uint64_t at_us;
-    Kind kind;
-    int a, b;  // character and scan; dx and dy; button and state
+    uint64_t at_us = 0;
+    Kind kind = Kind::key;
+    uint8_t character = 0, scan = 0;             // key
+    int dx = 0, dy = 0;                          // move
+    pc::mouse::Button button = pc::mouse::left;  // button
+    bool down = false;                           // button
   };
   void queue(Event e, int64_t at_ms);
   void deliver(const Event& e);
@@ -86,12 +89,11 @@ class TestHost : public pc::Host {
   std::vector<Event> events;  // in time order; equal times in queueing order
 };
 
-// Settings of a headless PC with this adapter, video memory and VESA
+// Settings of a PC with this adapter, video memory and VESA
 // window granularity (the rest at their defaults).
 inline pc::Settings headless(pc::Adapter adapter = pc::Adapter::et4000, uint16_t videomem_kb = 1024,
                              uint16_t vbe_gran_kb = 64) {
   pc::Settings s;
-  s.display = pc::Display::headless;
   s.adapter = adapter;
   s.videomem_kb = videomem_kb;
   s.vbe_gran_kb = vbe_gran_kb;

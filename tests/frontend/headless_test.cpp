@@ -28,9 +28,7 @@ class Headless {
     std::string error;
     EXPECT_TRUE(parse_script(script_text, script, error)) << error;
     host = std::make_unique<HeadlessHost>(std::move(script), shots.path, exit_shot);
-    pc::Settings settings;
-    settings.display = pc::Display::headless;
-    pc::boot(settings, *host);
+    pc::boot(pc::Settings{}, *host);
   }
   ~Headless() { pc::power_off(); }
 

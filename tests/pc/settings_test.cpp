@@ -9,9 +9,8 @@
 
 namespace {
 
-const char* const variables[] = {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT",   "KALOSKOP_SHOTS",
-                                 "KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE",
-                                 "KALOSKOP_MOUSE",   "KALOSKOP_CPU"};
+const char* const variables[] = {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE",
+                                 "KALOSKOP_MOUSE", "KALOSKOP_CPU"};
 
 // Each case starts from an environment without KALOSKOP_* settings and
 // leaves the outer environment as it found it.
@@ -34,14 +33,11 @@ TEST_F(SettingsEnv, DefaultsWithNothingSet) {
   std::string error;
   auto s = pc::read_settings(error);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->display, pc::Display::window);
   EXPECT_EQ(s->adapter, pc::Adapter::et4000);
   EXPECT_EQ(s->videomem_kb, 1024);
   EXPECT_EQ(s->vbe_gran_kb, 64);
   EXPECT_TRUE(s->mouse);
   EXPECT_EQ(s->cpu, pc::Cpu::i386);
-  EXPECT_TRUE(s->script.empty());
-  EXPECT_TRUE(s->shots.empty());
 }
 
 struct Good {
@@ -52,13 +48,6 @@ struct Good {
 
 TEST_F(SettingsEnv, AcceptsEveryListedValue) {
   const Good cases[] = {
-      {"KALOSKOP_DISPLAY", "headless",
-       [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::headless); }},
-      {"KALOSKOP_DISPLAY", "window",
-       [](const pc::Settings& s) { EXPECT_EQ(s.display, pc::Display::window); }},
-      {"KALOSKOP_SCRIPT", "/tmp/a b.txt",
-       [](const pc::Settings& s) { EXPECT_EQ(s.script, "/tmp/a b.txt"); }},
-      {"KALOSKOP_SHOTS", "out", [](const pc::Settings& s) { EXPECT_EQ(s.shots, "out"); }},
       {"KALOSKOP_ADAPTER", "s3-911a",
        [](const pc::Settings& s) { EXPECT_EQ(s.adapter, pc::Adapter::s3_911a); }},
       {"KALOSKOP_ADAPTER", "vga",
@@ -105,7 +94,6 @@ TEST_F(SettingsEnv, RejectsValuesOutsideTheirList) {
     const char* named_value;  // one of the values the message must list
   };
   const Bad cases[] = {
-      {"KALOSKOP_DISPLAY", "Window", "headless"},
       {"KALOSKOP_ADAPTER", "et5000", "trident8900c"},
       {"KALOSKOP_ADAPTER", "ET4000", "et4000"},
       {"KALOSKOP_VIDEOMEM", "2048", "768"},

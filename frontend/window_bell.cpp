@@ -1,0 +1,52 @@
+#include "frontend/window_bell.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "frontend/bell.h"
+
+namespace frontend {
+
+WindowBell::~WindowBell() {
+  if (device != 0) SDL_CloseAudioDevice(device);
+}
+
+void WindowBell::ring() {
+  if (!tried) {
+    tried = true;
+    // A sound library that finds no device tends to say so on standard
+    // error; the bell is only a bell, so it stays quiet while it looks.
+    const int saved_stderr = dup(2);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (saved_stderr >= 0 && null_fd >= 0) dup2(null_fd, 2);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{}, have{};
+      want.freq = 22050;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 512;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      rate = want.freq;
+    }
+    if (saved_stderr >= 0 && null_fd >= 0) dup2(saved_stderr, 2);
+    if (saved_stderr >= 0) close(saved_stderr);
+    if (null_fd >= 0) close(null_fd);
+  }
+  if (device == 0 || playing_) return;
+  const std::vector<int16_t> tone = bell_tone(rate);
+  if (SDL_QueueAudio(device, tone.data(), uint32_t(tone.size() * sizeof(int16_t))) != 0) return;
+  SDL_PauseAudioDevice(device, 0);
+  playing_ = true;
+  ends_ms = SDL_GetTicks() + bell_ms + 150;
+}
+
+void WindowBell::quiet_when_done() {
+  if (!playing_ || !SDL_TICKS_PASSED(SDL_GetTicks(), ends_ms)) return;
+  SDL_PauseAudioDevice(device, 1);
+  SDL_ClearQueuedAudio(device);
+  playing_ = false;
+}
+
+}  // namespace frontend

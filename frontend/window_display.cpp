@@ -1,0 +1,357 @@
+// The window's display thread: the window, its events, its pictures and
+// the bell, everything of SDL.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/keymap.h"
+#include "frontend/placement.h"
+#include "frontend/window_bell.h"
+#include "frontend/window_keys.h"
+#include "frontend/window_present.h"
+#include "frontend/window_shared.h"
+
+namespace frontend {
+
+void WindowShared::wake_display() const {
+  SDL_Event e{};
+  e.type = wake_event;
+  SDL_PushEvent(&e);
+}
+
+namespace {
+
+const char* const title = "Kaloskop";
+const char* const captured_title = "Kaloskop - mouse captured, Ctrl+F10 releases it";
+
+std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return pc::mouse::left;
+    case SDL_BUTTON_RIGHT: return pc::mouse::right;
+    case SDL_BUTTON_MIDDLE: return pc::mouse::middle;
+    default: return std::nullopt;
+  }
+}
+
+// A video driver that shows nothing counts as no display, unless the user
+// named it in SDL_VIDEODRIVER (a list of names, separated by commas).
+bool invisible_driver_unasked(const char* driver) {
+  if (driver == nullptr) return true;
+  if (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return true;
+  std::string list(asked);
+  size_t from = 0;
+  while (from <= list.size()) {
+    size_t to = list.find(',', from);
+    if (to == std::string::npos) to = list.size();
+    if (strcasecmp(list.substr(from, to - from).c_str(), driver) == 0) return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KALOSKOP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALOSKOP_LEAK_CHECK 1
+#endif
+#endif
+
+// In a build with the leak checker: the libraries SDL loaded for the display
+// (the GL driver among them) stay loaded to the end of the process, so that
+// what they keep at exit is reported under their own names and the project's
+// suppression file can tell it from a leak of ours.
+void keep_libraries_loaded() {
+#ifdef KALOSKOP_LEAK_CHECK
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
+class WindowDisplay {
+ public:
+  explicit WindowDisplay(WindowShared& shared) : s(shared) {}
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+  ~WindowDisplay();
+
+  bool open(std::string& error);
+  void run();
+
+ private:
+  void handle(const SDL_Event& e);
+  void key_down(const SDL_KeyboardEvent& e);
+  void own_key(HostKey key);
+  void text_input(const char* utf8);
+  void capture(bool on);
+  void toggle_fullscreen();
+  void fullscreen_by_hand_if_needed();
+  void show_newest();
+  void redraw();
+
+  WindowShared& s;
+  SDL_Window* window = nullptr;
+  std::unique_ptr<Presenter> presenter;
+  WindowBell bell;
+  bool captured = false;
+  uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
+  bool hidden = false;
+  bool full = false, full_by_hand = false;
+  SDL_Rect windowed{};         // where the window was before full screen
+  uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
+};
+
+WindowDisplay::~WindowDisplay() {
+  presenter.reset();
+  if (window != nullptr) SDL_DestroyWindow(window);
+  keep_libraries_loaded();
+}
+
+bool WindowDisplay::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The software renderer's frames go straight to the window, not through
+  // yet another renderer of the window's surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (invisible_driver_unasked(driver)) {
+    error = std::string("SDL offers only its \"") + (driver ? driver : "?") +
+            "\" video driver, which shows nothing";
+    return false;
+  }
+  s.wake_event = SDL_RegisterEvents(1);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const Rect size = first_window_size(usable.w, usable.h);
+  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  presenter = make_presenter(window, s.scale, error);
+  if (presenter == nullptr) return false;
+  SDL_StartTextInput();
+  return true;
+}
+
+void WindowDisplay::run() {
+  for (;;) {
+    SDL_Event e;
+    // Events and pictures wake the thread; the timeout only ends the tone
+    // and looks whether full screen came.
+    if (SDL_WaitEventTimeout(&e, bell.playing() || check_full_at != 0 ? 20 : 500) == 1) {
+      handle(e);
+      while (SDL_PollEvent(&e)) handle(e);
+    }
+    bool beep = false, finished = false;
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      if (s.stop) return;
+      beep = std::exchange(s.beep, false);
+      finished = s.finished;
+    }
+    if (finished && !hidden) {
+      capture(false);
+      SDL_HideWindow(window);
+      hidden = true;
+    }
+    fullscreen_by_hand_if_needed();
+    if (!hidden) show_newest();
+    if (beep) bell.ring();
+    bell.quiet_when_done();
+  }
+}
+
+void WindowDisplay::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: s.close(); break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: s.close(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: capture(false); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: redraw(); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: key_down(e.key); break;
+    case SDL_TEXTINPUT: text_input(e.text.text); break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.xrel != 0 || e.motion.yrel != 0)
+        s.push(Input::motion(e.motion.xrel, e.motion.yrel));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const std::optional<pc::mouse::Button> b = button_of(e.button.button);
+      if (!b) break;
+      const uint32_t bit = 1u << e.button.button;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      // A click into the window captures the mouse; the program never sees it.
+      if (down && !captured) {
+        capture(true);
+        swallowed |= bit;
+        break;
+      }
+      if (!down && (swallowed & bit)) {
+        swallowed &= ~bit;
+        break;
+      }
+      s.push(Input::press(*b, down));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (notches != 0) s.push(Input::wheel_turn(notches));
+      break;
+    }
+    default: break;  // the wake event only wakes
+  }
+}
+
+void WindowDisplay::key_down(const SDL_KeyboardEvent& e) {
+  const Key key = key_of(e.keysym);
+  const Modifiers mods = modifiers_of(e.keysym.mod);
+  if (const std::optional<OwnKey> own = frontend::own_key(key, mods, e.repeat != 0)) {
+    if (own->act) own_key(own->does);
+    return;
+  }
+  if (const std::optional<Keystroke> stroke = keystroke_of(key, mods))
+    s.push(Input::keystroke(*stroke));
+}
+
+// The window's own keys.
+void WindowDisplay::own_key(HostKey key) {
+  switch (key) {
+    case HostKey::fullscreen: toggle_fullscreen(); break;
+    case HostKey::release_mouse: capture(false); break;
+    case HostKey::screenshot: s.push(Input::screenshot()); break;
+  }
+}
+
+void WindowDisplay::text_input(const char* utf8) {
+  if (text_is_combination(modifiers_of(uint16_t(SDL_GetModState())))) return;
+  std::vector<Keystroke> strokes;
+  text_keystrokes(utf8, strokes);
+  for (const Keystroke& k : strokes) s.push(Input::keystroke(k));
+}
+
+// Captured, the pointer is hidden and motion comes relative, so turning
+// never stops at the window's edge; the title says how to let go.
+void WindowDisplay::capture(bool on) {
+  if (on == captured) return;
+  if (on && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return;
+  if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
+  captured = on;
+  SDL_SetWindowTitle(window, on ? captured_title : title);
+}
+
+// Desktop full screen, asked of the window manager. Where none does it
+// (no window manager at all, as on a bare X server) the window is made
+// borderless and as large as the desktop by hand.
+void WindowDisplay::toggle_fullscreen() {
+  if (!full) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full = true;
+    check_full_at = SDL_GetTicks() + 300;
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    if (full_by_hand) {
+      SDL_SetWindowBordered(window, SDL_TRUE);
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      full_by_hand = false;
+    }
+    full = false;
+    check_full_at = 0;
+  }
+  redraw();
+}
+
+void WindowDisplay::fullscreen_by_hand_if_needed() {
+  if (!full || full_by_hand || check_full_at == 0 ||
+      !SDL_TICKS_PASSED(SDL_GetTicks(), check_full_at))
+    return;
+  check_full_at = 0;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop) != 0) return;
+  // SDL reports the size it asked for; the X server knows the real one.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  XWindowAttributes real{};
+  if (XGetWindowAttributes(wm.info.x11.display, wm.info.x11.window, &real) == 0) return;
+  if (real.width == desktop.w && real.height == desktop.h) return;
+  SDL_SetWindowFullscreen(window, 0);
+  SDL_SetWindowBordered(window, SDL_FALSE);
+  SDL_SetWindowPosition(window, desktop.x, desktop.y);
+  SDL_SetWindowSize(window, desktop.w, desktop.h);
+  full_by_hand = true;
+  redraw();
+}
+
+void WindowDisplay::redraw() {
+  if (!hidden) presenter->redraw();
+}
+
+// The newest picture the PC handed over goes on screen, and to the
+// observer.
+void WindowDisplay::show_newest() {
+  std::shared_ptr<const pc::vga::Picture> picture;
+  uint64_t frame = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    if (!s.fresh) return;
+    picture = s.slot;
+    frame = s.slot_frame;
+    s.fresh = false;
+  }
+  s.let_go(presenter->show(picture));
+  if (s.observer) s.observer(picture, frame);
+}
+
+}  // namespace
+
+void display_thread(WindowShared& s) {
+  {
+    WindowDisplay display(s);
+    std::string error;
+    const bool ok = display.open(error);
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      s.started = true;
+      s.ok = ok;
+      s.error = error;
+    }
+    s.opened.notify_all();
+    if (ok) display.run();
+  }
+  SDL_Quit();
+}
+
+}  // namespace frontend
