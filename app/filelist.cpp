@@ -29,7 +29,8 @@ void read_dir(tfilelist& list, const std::string& pattern) {
   if (option.ftnum == filetype_mol || option.ftnum == filetype_dat) {
     const std::string_view dir =
         option.ftnum == filetype_mol ? option.molpath.view() : option.datpath.view();
-    if (pc::dos::chdir(dir) != 0) {
+    const std::string full = full_dir(dir);
+    if (full.empty() || pc::dos::chdir(full) != 0) {
       // The directory has gone since it was checked: an empty list, and why.
       list.count = 1;
       list.files[1] = no_files;

@@ -108,8 +108,8 @@ void load_options() {
     // always agree with the file type.
     set_option_names();
   }
-  if (!settle_path(option.molpath)) default_options();
-  if (!settle_path(option.datpath)) default_options();
+  if (!check_path(option.molpath.view())) default_options();
+  if (!check_path(option.datpath.view())) default_options();
   grafmode = option.resol;
 }
 
@@ -181,8 +181,8 @@ std::string full_dir(std::string_view dir) {
   return full;
 }
 
-bool settle_path(molecule::ShortString<255>& path) {
-  const std::string full = full_dir(path.view());
+bool check_path(std::string_view path) {
+  const std::string full = full_dir(path);
   if (full.empty()) {
     status(invalid_path);
     return false;
@@ -192,7 +192,6 @@ bool settle_path(molecule::ShortString<255>& path) {
            " characters in full - edit path and/or save configuration.");
     return false;
   }
-  path = full;
   return true;
 }
 

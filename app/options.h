@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "molecule/shortstring.h"
 #include "state/optrec.h"
 
 namespace app {
@@ -30,13 +29,15 @@ constexpr std::string_view cfg_new_name = "KALOSKOP.NEW";
 bool setup_mouse();
 // The longest path the options record holds.
 constexpr size_t max_path = 255;
-// The full DOS form of a directory ("C:\...", no "." or ".."), a relative
+// The full DOS form of a data path ("C:\...", no "." or ".."), a relative
 // one taken from the home directory; empty when it cannot be entered. The
-// current directory stays as it was.
+// current directory stays as it was. The record keeps a path as the user
+// typed it and every use resolves it here, so a relative path names the
+// same folder from wherever the menu stands, and after the home has moved.
 std::string full_dir(std::string_view dir);
-// Replaces `path` by its full form; false, after a red line saying why,
-// when it cannot be entered or its full form does not fit the record.
-bool settle_path(molecule::ShortString<255>& path);
+// Whether the data path can be entered and its full form fits the record;
+// false after a red line saying why. The path itself is not changed.
+bool check_path(std::string_view path);
 // The red line for a data path that cannot be entered.
 constexpr const char* invalid_path =
     "invalid path specified - edit path and/or save configuration.";

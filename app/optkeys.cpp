@@ -24,7 +24,7 @@ namespace con = pc::console;
 namespace {
 
 // One path: the prompt on row 24 and the editor, until the directory can be
-// entered; it is kept in full. A rejection's red line stands until a key,
+// entered; it is kept as typed. A rejection's red line stands until a key,
 // then the prompt returns. A path longer than the field scrolls in it.
 template <int N>
 void edit_path(std::string_view prompt, molecule::ShortString<N>& path) {
@@ -36,7 +36,7 @@ void edit_path(std::string_view prompt, molecule::ShortString<N>& path) {
     con::textbackground(2);
     con::write(prompt);
     path = textui::edit(22, 1, path.view(), 57, N);
-  } while (!settle_path(path));
+  } while (!check_path(path.view()));
 }
 
 void edit_paths(tfilelist& list) {

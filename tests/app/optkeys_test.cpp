@@ -189,6 +189,25 @@ TEST_F(OptionKeys, PathEditorRejectsUntilThePathExists) {
   EXPECT_EQ(pc::dos::getdir(), home.dos());
 }
 
+// A path typed relative is kept as typed, in the record and in the field
+// the next time, and each list is read from it through the home directory.
+TEST_F(OptionKeys, PathEditorKeepsThePathAsTyped) {
+  const std::vector<Key> clear = {testsupport::keys::home, ctrl_q, ctrl_y};
+  queue(clear + text("mols\\..\\mols") + std::vector<Key>{enter} + clear + text(".") +
+        std::vector<Key>{enter});
+  press('e');
+  EXPECT_EQ(pc.host.beeps, 0);
+  EXPECT_EQ(state::option.molpath.view(), "mols\\..\\mols");
+  EXPECT_EQ(state::option.datpath.view(), ".");
+  EXPECT_EQ(list.files[1], "A.DAT");
+  press('f');
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(list.files[1], "ONE.MOL");
+  EXPECT_EQ(pc::dos::getdir(), home.dos() + "\\MOLS");
+  EXPECT_EQ(exit_status_of([&] { press('e'); }), 124);
+  EXPECT_EQ(screen_text(24, 22, 34), "mols\\..\\mols ");
+}
+
 // Seen at the key read that finds nothing: the prompt on row 24, green,
 // the path in the field from column 22.
 TEST_F(OptionKeys, PathEditorPrompt) {

@@ -185,23 +185,51 @@ TEST_F(Recovery, FullPathsFromTheHomeDirectory) {
   }
 }
 
-TEST_F(Recovery, RelativePathsInTheRecordAreTakenFromTheHome) {
+// Relative paths in the record stay as they were written, each list is
+// read from the home directory wherever the menu stands, and a save keeps
+// them, so that a home folder moved elsewhere still finds its data.
+TEST_F(Recovery, RelativePathsInTheRecordAreKeptAndTakenFromTheHome) {
   home.mkdir("MOLS");
   home.mkdir("ELSEWHERE");
+  home.write("MOLS/A.MOL", "x");
+  home.write("B.DAT", "x");
   state::toptions r{};
   r.ftnum = 1;
   r.idnum = 1;
   r.resol = 1;
-  r.molpath = "MOLS";
+  r.molpath = "mols";
   r.datpath = ".";
   r.speed = 2;
   home.write("kaloskop.cfg", encoded(r));
   ASSERT_EQ(pc::dos::chdir(home.dos() + "\\ELSEWHERE"), 0);
   app::load_options();
   EXPECT_EQ(pc.host.beeps, 0);
-  EXPECT_EQ(state::option.molpath.view(), home.dos() + "\\MOLS");
-  EXPECT_EQ(state::option.datpath.view(), home.dos());
+  EXPECT_EQ(state::option.molpath.view(), "mols");
+  EXPECT_EQ(state::option.datpath.view(), ".");
   EXPECT_EQ(state::option.speed, 2);
+
+  struct Case {
+    uint8_t ftnum;
+    std::string dir, first;
+  };
+  for (const Case& c : {Case{1, home.dos() + "\\MOLS", "A.MOL"}, Case{2, home.dos(), "B.DAT"}}) {
+    for (const std::string& from : {home.dos() + "\\ELSEWHERE", home.dos() + "\\MOLS"}) {
+      ASSERT_EQ(pc::dos::chdir(from), 0);
+      state::option.ftnum = c.ftnum;
+      state::set_option_names();
+      app::tfilelist list;
+      app::read_dir(list, state::option.filetype.str());
+      EXPECT_EQ(list.files[1], c.first) << from;
+      EXPECT_EQ(pc::dos::getdir(), c.dir) << from;
+    }
+  }
+  EXPECT_EQ(pc.host.beeps, 0);
+
+  app::save_options();
+  const std::string saved = home.read("kaloskop.cfg");
+  ASSERT_EQ(saved.size(), sizeof(state::toptions));
+  EXPECT_EQ(saved.substr(21, 5), std::string("\x04mols"));
+  EXPECT_EQ(saved.substr(277, 2), std::string("\x01."));
 }
 
 TEST_F(Recovery, APathTooLongInFullIsRefused) {
@@ -214,15 +242,12 @@ TEST_F(Recovery, APathTooLongInFullIsRefused) {
   }
   ASSERT_LE(dos_deep.size(), app::max_path);
   ASSERT_GT(home.dos().size() + 1 + dos_deep.size(), app::max_path);
-  molecule::ShortString<255> path(std::string_view("DEEPDIR0\\DEEPDIR1"));
-  EXPECT_TRUE(app::settle_path(path));
-  EXPECT_EQ(path.view(), home.dos() + "\\DEEPDIR0\\DEEPDIR1");
+  EXPECT_TRUE(app::check_path("DEEPDIR0\\DEEPDIR1"));
+  EXPECT_EQ(pc.host.beeps, 0);
   // The relative path fits the record; its full form does not.
-  path = dos_deep;
-  EXPECT_EQ(exit_status_of([&] { app::settle_path(path); }), 124);
+  EXPECT_EQ(exit_status_of([&] { app::check_path(dos_deep); }), 124);
   EXPECT_EQ(status_row(),
             "path longer than 255 characters in full - edit path and/or save configuration.");
-  EXPECT_EQ(path.view(), dos_deep) << "left as it was";
 }
 
 // An entry deleted after the list was drawn: the red line, then the list

@@ -108,9 +108,10 @@ TEST(MenuRecovery, EnterOnADirectoryNamesItAndTheMenuGoesOn) {
   EXPECT_NE(r.out.find("Kaloskop terminated."), std::string::npos);
 }
 
-// Relative paths typed in the path editor are kept in full; the file type
-// key then enters them wherever the current directory is.
-TEST(MenuRecovery, RelativePathsFromTheEditorAreStoredInFull) {
+// Relative paths typed in the path editor are kept as typed; the file type
+// key then enters them wherever the current directory is, and the saved
+// record still finds the data after the home folder has moved.
+TEST(MenuRecovery, RelativePathsFromTheEditorAreKeptAsTyped) {
   const RunResult r =
       run("key e\nkey ctrl-q\nkey ctrl-y\ntype MOLS\\..\\MOLS\nkey enter\n"
           "key ctrl-q\nkey ctrl-y\ntype C:MOLS\\.\nkey enter\nwait 100\nshot edited\n"
@@ -120,14 +121,21 @@ TEST(MenuRecovery, RelativePathsFromTheEditorAreStoredInFull) {
   EXPECT_EQ(listed(testsupport::shot_text(r, "edited")), (std::vector<std::string>{"WATER.DAT"}));
   EXPECT_EQ(listed(testsupport::shot_text(r, "saved")), (std::vector<std::string>{"WATER.DAT"}));
   const std::string cfg = testsupport::read_file(r.home + "/kaloskop.cfg");
-  const std::string home_dos = "C:" + [&] {
-    std::string p = r.home;
-    for (char& c : p)
-      if (c == '/') c = '\\';
-    return p;
-  }();
-  EXPECT_EQ(stored_path(cfg, 21), home_dos + "\\MOLS");
-  EXPECT_EQ(stored_path(cfg, 277), home_dos + "\\MOLS");
+  EXPECT_EQ(stored_path(cfg, 21), "MOLS\\..\\MOLS");
+  EXPECT_EQ(stored_path(cfg, 277), "C:MOLS\\.");
+
+  const std::string moved = fs::path(r.home).parent_path() / "moved";
+  std::error_code ec;
+  fs::rename(r.home, moved, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  RunOptions again;
+  again.script = start + std::string("shot menu\nkey ctrl-q\n");
+  again.home = moved;
+  const RunResult m = testsupport::run_kaloskop(again);
+  ASSERT_EQ(m.status, 0) << m.out;
+  const auto menu = testsupport::shot_text(m, "menu");
+  EXPECT_EQ(listed(menu), (std::vector<std::string>{"WATER.DAT"}));
+  EXPECT_EQ(status_row(menu), "");
 }
 
 // A save that cannot be done says so on the red line; the old file stays
