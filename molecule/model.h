@@ -43,7 +43,7 @@ struct telement {
   ShortString<5> bezeich;  // "designation": the atom type as molecule files name it
   int16_t farbe = 0;       // "colour": offset of the element's colour ramp in the palette
   ShortString<2> symbol;
-  double groesse = 0;  // "size": radius in model units
+  double groesse = 0;  // "size": size factor; an atom's size is 0.25 times it
 };
 using teletab = telement[maxele + 1];  // entries 1..127 used
 using pteletab = telement*;            // points at a teletab (index 1..127)

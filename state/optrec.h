@@ -25,8 +25,9 @@ struct toptions {
 #pragma pack(pop)
 static_assert(sizeof(toptions) == 534);
 
-// The input devices `idnum` names; "wait..." shows while the mouse driver
-// is asked.
+// The input devices `idnum` names. The keys choose only the keyboard or the
+// mouse; "wait..." comes only from a stored record, and then nothing polls
+// the mouse.
 constexpr uint8_t device_keyboard = 1, device_mouse = 2, device_wait = 3;
 
 extern toptions option;
