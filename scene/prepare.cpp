@@ -26,11 +26,6 @@ int extra_count = 0;
 
 namespace {
 
-constexpr double size = 0.25;  // element size factor to atom size
-constexpr double unknown_groesse = 1.48;
-constexpr uint8_t unknown_color = 112;
-constexpr uint8_t not_found = 255;
-
 bool extra_before(const textra_bond& a, const textra_bond& b) {
   return std::less<molecule::ptatom>()(a.atom, b.atom);
 }
@@ -89,19 +84,14 @@ void make_colors() {
   const bool dat = state::option.filetype == state::extname[state::filetype_dat];
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
-    uint8_t c = not_found;
-    double found_size = 0;
     const int j = mol || dat ? molecule::element_entry(a.element.view(), dat) : 0;
     if (j != 0) {
-      c = uint8_t(molecule::element[j].farbe & 0xFF);
-      found_size = size * molecule::element[j].groesse;
+      a.color = uint8_t(molecule::element[j].farbe & 0xFF);
+      a.size = size * molecule::element[j].groesse;
+    } else {
+      a.color = unknown_color;
+      a.size = size * unknown_groesse;
     }
-    if (c == not_found) {
-      c = unknown_color;
-      found_size = size * unknown_groesse;
-    }
-    a.color = c;
-    a.size = found_size;
   }
 }
 

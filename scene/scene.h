@@ -15,6 +15,11 @@ extern int16_t dist, maxdist;
 // "not": the value a bond's `drawn` takes once drawn in the current frame.
 // It flips every frame, so no pass is needed to clear the marks.
 extern bool nicht;
+// An atom's size is `size` times its element's size factor; an element the
+// table does not hold is drawn with the colour ramp and size factor below.
+constexpr double size = 0.25;
+constexpr double unknown_groesse = 1.48;
+constexpr uint8_t unknown_color = 112;
 void init();
 void find_partners();
 void schwerpunkt();
