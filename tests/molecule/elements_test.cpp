@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "molecule/model.h"
 #include "reader_fixture.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -181,13 +183,28 @@ TEST_F(ShippedTable, EveryEntryIsFilledAndDistinct) {
     EXPECT_TRUE(e.symbol.text[0] >= 'A' && e.symbol.text[0] <= 'Z');
     // Colour offsets select one of the palette's ramps.
     EXPECT_TRUE(e.farbe >= 16 && e.farbe <= 240 && e.farbe % 16 == 0) << e.farbe;
-    EXPECT_GT(e.groesse, 0.3);
-    EXPECT_LT(e.groesse, 2.0);
+    EXPECT_GT(e.groesse, 1.0);
+    EXPECT_LT(e.groesse, 4.5);
   }
 }
 
-// Sizes: 0.25 + half the covalent radius, so that hydrogen, carbon and the
-// heavier atoms differ at every sample's opening distance.
+// The size an element the table lacks is drawn with lies within the
+// table's sizes, between hydrogen and carbon, not among the largest atoms.
+TEST_F(ShippedTable, TheFallbackSizeIsAMiddlingOne) {
+  double smallest = 1e9, largest = 0;
+  for (int j = 1; j <= molecule::maxele; ++j) {
+    smallest = std::min(smallest, element[j].groesse);
+    largest = std::max(largest, element[j].groesse);
+  }
+  EXPECT_LT(smallest, scene::unknown_groesse);
+  EXPECT_GT(largest, 2 * scene::unknown_groesse);
+  EXPECT_LT(element[mol_entry("H   ")].groesse, scene::unknown_groesse);
+  EXPECT_GT(element[mol_entry("C   ")].groesse, scene::unknown_groesse);
+}
+
+// Sizes on the scale of the fallback: 2.7 x (0.25 + half the covalent
+// radius), carbon 1.70; hydrogen smaller than carbon, carbon smaller than
+// the heavier atoms and the metals.
 TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndSizes) {
   struct Expect {
     const char* mol_name;
@@ -196,10 +213,10 @@ TEST_F(ShippedTable, CommonElementsHaveTheirCpkGroupsAndSizes) {
     double radius;
   };
   const Expect expected[] = {
-      {"H", "H ", 16, 0.41},  {"C", "C ", 32, 0.63},  {"N", "N ", 48, 0.60},
-      {"O", "O ", 64, 0.58},  {"CL", "Cl", 80, 0.76}, {"F", "F ", 80, 0.53},
-      {"BR", "Br", 96, 0.85}, {"I", "I ", 128, 0.94}, {"S", "S ", 176, 0.78},
-      {"P", "P ", 160, 0.79},
+      {"H", "H ", 16, 1.11},  {"C", "C ", 32, 1.70},   {"N", "N ", 48, 1.62},
+      {"O", "O ", 64, 1.57},  {"CL", "Cl", 80, 2.05},  {"F", "F ", 80, 1.43},
+      {"BR", "Br", 96, 2.30}, {"I", "I ", 128, 2.54},  {"S", "S ", 176, 2.11},
+      {"P", "P ", 160, 2.13}, {"FE", "Fe", 160, 2.46}, {"NA", "Na", 208, 2.92},
   };
   for (const Expect& x : expected) {
     SCOPED_TRACE(x.mol_name);

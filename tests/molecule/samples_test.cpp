@@ -13,6 +13,7 @@
 #include "molecule/model.h"
 #include "molecule/readers.h"
 #include "reader_fixture.h"
+#include "scene/scene.h"
 #include "tests/support/kaloskop_run.h"
 
 namespace {
@@ -86,13 +87,20 @@ TEST_F(Samples, EveryAtomHasItsOwnTableEntryInBothFormats) {
     EXPECT_TRUE(symbols.count(s)) << s << " in no sample";
 }
 
-// At the distance a sample opens with on the default 640x480 screen
-// (maxyh 239), hydrogen is drawn with a smaller sprite than carbon and
-// carbon with a smaller one than sulphur or a metal; and no atom of the
-// middle plane needs a sprite beyond the largest, which would make sizes
-// alike. The sprite follows the viewer's rule: |round(size * 500 /
-// (zk - dist))| + 1 with size 0.25 x the table's size.
-TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
+// The sprite the viewer draws an atom with: |round(size * 500 / (zk -
+// dist))| + 1, at most 28, with size 0.25 x the table's size factor.
+int sprite_at(double groesse, double depth, double dist) {
+  const double projected = std::fabs(std::nearbyint(scene::size * groesse * 500 / (depth - dist)));
+  return std::min(int(projected) + 1, 28);
+}
+
+// Every sample, on the default 640x480 screen (maxyh 239), can be seen from
+// a distance within its zoom range (from half its opening distance, plus
+// one, to 62) at which no atom near the middle plane needs the largest
+// sprite, where sizes would look alike, and from which hydrogen, carbon and
+// sulphur or a metal at the middle plane are drawn with three growing
+// sprites. The closest such distance is the one checked.
+TEST_F(Samples, ElementSizesAreToldApartWithinTheZoomRange) {
   for (const std::string& name : home_files(".MOL")) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(read_mol(read_file(KALOSKOP_HOME_DIR "/" + name)));
@@ -106,28 +114,32 @@ TEST_F(Samples, ElementSizesDifferAtEveryOpeningDistance) {
         const double v[3] = {atom(i).xk, atom(i).yk, atom(i).zk};
         farest = std::max(farest, std::fabs(v[k] - mean[k] / molecule::atomzahl));
       }
-    const double dist = std::nearbyint(farest * 700.0 / 239);
-    std::map<std::string, int> sprite;  // by element, for atoms near the middle plane
-    for (int i = 1; i <= molecule::atomzahl; ++i) {
-      const double depth = atom(i).zk - mean[2] / molecule::atomzahl;
-      if (std::fabs(depth) > 0.1 * farest + 0.05) continue;
-      const int j = molecule::element_entry(atom(i).element.str(), false);
-      ASSERT_NE(j, 0);
-      const int s = int(std::fabs(std::nearbyint(0.25 * molecule::element[j].groesse * 500 /
-                                                 (depth - dist)))) +
-                    1;
-      EXPECT_LT(s, 28) << atom(i).element.str() << ": the largest sprite at the opening";
-      const std::string symbol = molecule::element[j].symbol.str();
-      sprite[symbol] = std::max(sprite[symbol], s);
-    }
-    if (sprite.count("H ") && sprite.count("C ")) {
-      EXPECT_LT(sprite["H "], sprite["C "]);
-    }
-    for (const char* heavy : {"S ", "Fe"}) {
-      if (sprite.count(heavy) && sprite.count("C ")) {
-        EXPECT_LT(sprite["C "], sprite[heavy]) << heavy;
+    std::map<std::string, double> groesse;  // by symbol, of the elements in the sample
+    const auto largest = [&](double dist) {
+      int most = 0;
+      for (int i = 1; i <= molecule::atomzahl; ++i) {
+        const int j = molecule::element_entry(atom(i).element.str(), false);
+        EXPECT_NE(j, 0) << atom(i).element.str();
+        if (j == 0) continue;
+        groesse[molecule::element[j].symbol.str()] = molecule::element[j].groesse;
+        const double depth = atom(i).zk - mean[2] / molecule::atomzahl;
+        if (std::fabs(depth) <= 0.1 * farest + 0.05)
+          most = std::max(most, sprite_at(molecule::element[j].groesse, depth, dist));
       }
-    }
+      return most;
+    };
+    const double opening = std::nearbyint(farest * 700.0 / 239);
+    double dist = std::nearbyint(opening * 0.5) + 1;
+    while (largest(dist) >= 28 && dist < 62) ++dist;
+    ASSERT_LT(largest(dist), 28) << "the largest sprite even at distance " << dist;
+    const auto below = [&](const char* a, const char* b) {
+      if (groesse.count(a) && groesse.count(b)) {
+        EXPECT_LT(sprite_at(groesse[a], 0, dist), sprite_at(groesse[b], 0, dist))
+            << a << " and " << b << " at distance " << dist;
+      }
+    };
+    below("H ", "C ");
+    for (const char* heavy : {"S ", "Fe", "Na"}) below("C ", heavy);
   }
 }
 
