@@ -1,8 +1,6 @@
 // Pages of whole 64 KB banks, bank selection, the display start, the clip
-// window and the primitives the viewer draws with.
-#include <cstdlib>
+// window and the primitives the viewer draws with (Line: line.cpp).
 #include <cstring>
-#include <utility>
 
 #include "fastgraf/driver.h"
 #include "fastgraf/hw/bios.h"
@@ -142,115 +140,6 @@ void WaitForRetrace() {
   }
   while (!(PortIn(status_port) & 0x08)) {
   }
-}
-
-namespace {
-
-// Bresenham's walk, count pixels: a step along the major axis after every
-// pixel but the last, one along the minor axis after any pixel whose error
-// term is not negative. The minor step is taken by a mask, not a jump: its
-// pattern is what a branch predictor cannot learn.
-//
-// Through a spot, bank by bank, each step on its own as the bank selection
-// has it (a move by 0 selects nothing).
-inline void WalkLine(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major,
-                     int32_t two_minor, int32_t major_step, int32_t minor_step) {
-  for (;;) {
-    const int32_t minor = ~(e >> 31);  // all ones when e >= 0
-    s.Pixel() = c;
-    s.Move(minor_step & minor);
-    e += two_minor - (two_major & minor);
-    if (--count == 0) break;
-    s.Move(major_step);
-  }
-}
-
-// Inside one bank, with a plain pointer: both steps in one addition, and
-// the error term's update kept to a short chain.
-inline void WalkLine(uint8_t* p, uint8_t c, int32_t count, int32_t e, int32_t two_major,
-                     int32_t two_minor, int32_t major_step, int32_t minor_step) {
-  const int32_t both = major_step + minor_step, after_minor = two_minor - two_major;
-  for (;;) {
-    const int32_t no_minor = e >> 31;  // all ones when e < 0
-    *p = c;
-    if (--count == 0) break;
-    p += both - (minor_step & no_minor);
-    e += after_minor + (two_major & no_minor);
-  }
-}
-
-// The bank holding every address from `a` + `low` to `a` + `high`, or
-// no_bank when they lie in more than one (or wrap past the last address).
-uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
-  const int64_t lo = int64_t(a) + low, hi = int64_t(a) + high;
-  if (lo < 0 || hi > int64_t(UINT32_MAX) || (lo >> 16) != (hi >> 16)) return no_bank;
-  return uint16_t(lo >> 16);
-}
-
-// The window of `bank`, selected.
-uint8_t* WindowOf(uint16_t bank) {
-  if (bank != curbank) SetBank(bank);
-  return VideoWindow();
-}
-
-}  // namespace
-
-// A line whose addresses all lie in one bank is walked with a plain
-// pointer; one that crosses banks moves bank by bank. Both take the same
-// steps and select the same banks: every place a step passes through, the
-// one after the last pixel too, is in the range tested for the plain walk.
-void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
-  const uint8_t c = uint8_t(colour);
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const int64_t line = bytesperline;
-  if (x1 == x2) {
-    const int16_t top = y1 < y2 ? y1 : y2;
-    const int32_t n = std::abs(int32_t(y2) - y1) + 1;
-    const uint32_t a = AddressOf(x1, top);
-    const uint16_t bank = OneBank(a, 0, (n - 1) * line);
-    if (bank != no_bank) {
-      uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
-      for (int32_t k = 0; k < n; ++k, p += line) *p = c;
-      return;
-    }
-    Spot s = SpotAt(x1, top);
-    for (int32_t k = n; k > 0; --k) {
-      s.Pixel() = c;
-      if (k > 1) NextRow(s);
-    }
-    return;
-  }
-  if (y1 == y2) {
-    Spot s = SpotAt(x1, y1);
-    DoRow(s, int32_t(x2) - x1 + 1,
-          [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
-    return;
-  }
-  const int32_t dx = int32_t(x2) - x1;
-  const int32_t dy = std::abs(int32_t(y1) - y2);
-  const bool x_major = !(dx < dy);
-  const bool down = y2 > y1;
-  const int32_t major = x_major ? dx : dy, minor = x_major ? dy : dx;
-  const int32_t ystep = down ? int32_t(bytesperline) : -int32_t(bytesperline);
-  const int32_t major_step = x_major ? 1 : ystep, minor_step = x_major ? ystep : 1;
-  const int32_t two_major = 2 * major, two_minor = 2 * minor;
-  const int32_t e = two_minor - major;
-  // The walk covers the box of the two end points; after the last pixel a
-  // minor step may still lead one line (x major) or one column further.
-  const int64_t rows = x_major ? dy + 1 : dy, columns = x_major ? dx : dx + 1;
-  const uint32_t a = AddressOf(x1, y1);
-  const uint16_t bank =
-      down ? OneBank(a, 0, rows * line + columns) : OneBank(a, -rows * line, columns);
-  if (bank != no_bank) {
-    uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
-    WalkLine(p, c, major + 1, e, two_major, two_minor, major_step, minor_step);
-    return;
-  }
-  Spot s = SpotAt(x1, y1);
-  WalkLine(s, c, major + 1, e, two_major, two_minor, major_step, minor_step);
 }
 
 void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {

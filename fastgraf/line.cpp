@@ -1,0 +1,173 @@
+// Line: Bresenham's walk from the left end point, through the banked
+// window. A line is drawn one bank piece at a time with a plain pointer;
+// where a piece begins and what the walk's error term is there follow
+// from the pixel number in closed form, so the pixels are those of the
+// step-by-step walk.
+#include <cstdlib>
+#include <utility>
+
+#include "fastgraf/driver.h"
+#include "fastgraf/hw/window.h"
+#include "fastgraf/line_walk.h"
+#include "fastgraf/rows.h"
+
+namespace fastgraf {
+
+namespace {
+
+// One step after a pixel: e and o as the walk leaves them for the next.
+inline void Step(int32_t& o, int32_t& e, int32_t both, int32_t minor_step, int32_t two_major,
+                 int32_t after_minor) {
+  const int32_t no_minor = e >> 31;  // all ones when e < 0
+  o += both - (minor_step & no_minor);
+  e += after_minor + (two_major & no_minor);
+}
+
+// Pixels i .. i + n - 1 of the walk, all in `win`, pixel i at offset o
+// with error term e; each pixel is followed by its step, so o and e end
+// as the walk has them for pixel i + n. The minor step is taken by a
+// mask, not a jump: its pattern is what a branch predictor cannot learn.
+// A long piece is walked as two halves side by side, the second's start
+// in closed form: two short dependency chains instead of one long one.
+constexpr int32_t halves_from = 24;
+
+void WalkPiece(const Walk& w, uint8_t* win, int64_t window_start, int64_t i, int32_t n,
+               int32_t& o_out, int32_t& e_out, uint8_t c) {
+  // Locals all: the stores through `win` could alias anything else.
+  const int32_t both = w.major_step + w.minor_step, minor_step = w.minor_step;
+  const int32_t two_major = 2 * w.major, after_minor = 2 * w.minor - two_major;
+  int32_t o = o_out, e = e_out;
+  if (n >= halves_from) {
+    const int32_t h = n / 2;
+    int32_t o2 = int32_t(w.AddressAt(i + h) - window_start), e2 = w.ErrorAt(i + h);
+    for (int32_t k = 0; k < h; ++k) {
+      win[o] = c;
+      win[o2] = c;
+      Step(o, e, both, minor_step, two_major, after_minor);
+      Step(o2, e2, both, minor_step, two_major, after_minor);
+    }
+    if (n & 1) {
+      win[o2] = c;
+      Step(o2, e2, both, minor_step, two_major, after_minor);
+    }
+    o = o2;
+    e = e2;
+  } else {
+    for (int32_t k = 0; k < n; ++k) {
+      win[o] = c;
+      Step(o, e, both, minor_step, two_major, after_minor);
+    }
+  }
+  o_out = o;
+  e_out = e;
+}
+
+// The bank holding every address from `a` + `low` to `a` + `high`, or
+// no_bank when they lie in more than one (or wrap past the last address).
+uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
+  const int64_t lo = int64_t(a) + low, hi = int64_t(a) + high;
+  if (lo < 0 || hi > int64_t(UINT32_MAX) || (lo >> 16) != (hi >> 16)) return no_bank;
+  return uint16_t(lo >> 16);
+}
+
+// The window of `bank`, selected.
+uint8_t* WindowOf(uint16_t bank) {
+  if (bank != curbank) SetBank(bank);
+  return VideoWindow();
+}
+
+// The walk through a spot, each step on its own as the bank selection
+// has it (a move by 0 selects nothing): for lines whose addresses wrap
+// past either end of the 32-bit range or whose columns leave the line.
+void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, int32_t two_minor,
+              int32_t major_step, int32_t minor_step) {
+  for (;;) {
+    const int32_t minor = ~(e >> 31);  // all ones when e >= 0
+    s.Pixel() = c;
+    s.Move(minor_step & minor);
+    e += two_minor - (two_major & minor);
+    if (--count == 0) break;
+    s.Move(major_step);
+  }
+}
+
+}  // namespace
+
+// A line is walked bank piece by bank piece with a plain pointer. The
+// banks selected, and the one left selected, are the ones the pixels lie
+// in, then that of the place one minor step past the end point where the
+// walk takes that step.
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  const uint8_t c = uint8_t(colour);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int64_t line = bytesperline;
+  if (x1 == x2) {
+    const int16_t top = y1 < y2 ? y1 : y2;
+    const int32_t n = std::abs(int32_t(y2) - y1) + 1;
+    const uint32_t a = AddressOf(x1, top);
+    const uint16_t bank = OneBank(a, 0, (n - 1) * line);
+    if (bank != no_bank) {
+      uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
+      for (int32_t k = 0; k < n; ++k, p += line) *p = c;
+      return;
+    }
+    Spot s = SpotAt(x1, top);
+    for (int32_t k = n; k > 0; --k) {
+      s.Pixel() = c;
+      if (k > 1) NextRow(s);
+    }
+    return;
+  }
+  if (y1 == y2) {
+    Spot s = SpotAt(x1, y1);
+    DoRow(s, int32_t(x2) - x1 + 1,
+          [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
+    return;
+  }
+  const int32_t dx = int32_t(x2) - x1;
+  const int32_t dy = std::abs(int32_t(y1) - y2);
+  const bool x_major = !(dx < dy);
+  const bool down = y2 > y1;
+  const int32_t ystep = down ? int32_t(bytesperline) : -int32_t(bytesperline);
+  const uint32_t a = AddressOf(x1, y1);
+  Walk w{x_major ? dx : dy,
+         x_major ? dy : dx,
+         x_major ? 1 : ystep,
+         x_major ? ystep : 1,
+         x_major,
+         down,
+         int64_t(a),
+         x1,
+         int32_t(bytesperline)};
+  // The walk covers the box of the two end points; after the last pixel a
+  // minor step may still lead one line (x major) or one column further.
+  const int64_t rows = x_major ? dy + 1 : dy, columns = x_major ? dx : dx + 1;
+  const int64_t lowest = down ? 0 : -rows * line, highest = down ? rows * line + columns : columns;
+  const uint16_t bank = OneBank(a, lowest, highest);
+  int32_t e = w.e0();
+  if (bank != no_bank) {
+    int32_t o = int32_t(a & 0xFFFF);
+    WalkPiece(w, WindowOf(bank), int64_t(bank) << 16, 0, w.count(), o, e, c);
+    return;
+  }
+  if (OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank || x1 < 0 ||
+      x2 >= line) {
+    Spot s = SpotAt(x1, y1);
+    WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
+    return;
+  }
+  EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t b, int64_t address) {
+    const int64_t window_start = int64_t(b) << 16;
+    int32_t o = int32_t(address - window_start);
+    WalkPiece(w, WindowOf(b), window_start, i, n, o, e, c);
+  });
+  // The walk's last step: one minor step past the end point when the error
+  // term there, equal to the first, is not negative.
+  const int64_t last = w.AddressAt(w.count() - 1) + (w.e0() >= 0 ? w.minor_step : 0);
+  WindowOf(uint16_t(last >> 16));
+}
+
+}  // namespace fastgraf

@@ -1,0 +1,108 @@
+// The closed form of Line's walk against the walk taken step by step: the
+// place and error term of every pixel, and the bank pieces, which must be
+// exactly the runs of pixels that share a bank. Video memory cannot tell a
+// piece cut one pixel late (the emulated window runs on into the next
+// bank), so the pieces are checked here directly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fastgraf/line_walk.h"
+
+namespace {
+
+struct Pixel {
+  int64_t address;
+  int32_t e;
+};
+
+// Line from (x1, y1) to (x2, y2), x1 <= x2, not along an axis, on pages
+// whose lines are `line` bytes long, row 0 at `origin`.
+fastgraf::Walk WalkOf(int x1, int y1, int x2, int y2, int32_t line, int64_t origin) {
+  const int32_t dx = x2 - x1, dy = std::abs(y2 - y1);
+  const bool x_major = !(dx < dy), down = y2 > y1;
+  const int32_t ystep = down ? line : -line;
+  return {x_major ? dx : dy,
+          x_major ? dy : dx,
+          x_major ? 1 : ystep,
+          x_major ? ystep : 1,
+          x_major,
+          down,
+          origin + int64_t(y1) * line + x1,
+          x1,
+          line};
+}
+
+std::vector<Pixel> Stepped(const fastgraf::Walk& w) {
+  std::vector<Pixel> pixels;
+  int64_t a = w.start;
+  int32_t e = w.e0();
+  for (int32_t count = w.count();;) {
+    pixels.push_back({a, e});
+    if (e >= 0) {
+      a += w.minor_step;
+      e -= 2 * w.major;
+    }
+    e += 2 * w.minor;
+    if (--count == 0) break;
+    a += w.major_step;
+  }
+  return pixels;
+}
+
+struct Piece {
+  int64_t first;
+  int32_t count;
+  uint16_t bank;
+  bool operator==(const Piece&) const = default;
+};
+
+TEST(LineWalk, ClosedFormAndBankPiecesFollowTheSteppedWalk) {
+  std::mt19937 rng(7);
+  // Chipset line lengths and VESA ones longer than the row.
+  constexpr int32_t lines[] = {320, 640, 800, 1024, 1280, 648};
+  int crossing = 0;
+  for (int k = 0; k < 40000; ++k) {
+    const int32_t line = lines[k % std::size(lines)];
+    const int width = line == 648 ? 640 : (line == 1280 ? 1024 : line);
+    const int height = 768;
+    const int64_t origin = int64_t(rng() % 16) << 16;
+    int x1 = int(rng() % width), y1 = int(rng() % height);
+    const int reach = k % 3 == 0 ? width : (k % 3 == 1 ? 60 : 6);
+    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, width - 1);
+    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, height - 1);
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (x1 == x2 || y1 == y2) continue;
+    SCOPED_TRACE("(" + std::to_string(x1) + ", " + std::to_string(y1) + ") - (" +
+                 std::to_string(x2) + ", " + std::to_string(y2) + "), line " +
+                 std::to_string(line));
+    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, origin);
+    const std::vector<Pixel> pixels = Stepped(w);
+    std::vector<Piece> runs;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      ASSERT_EQ(w.AddressAt(int64_t(i)), pixels[i].address) << "pixel " << i;
+      ASSERT_EQ(w.ErrorAt(int64_t(i)), pixels[i].e) << "pixel " << i;
+      const uint16_t bank = uint16_t(pixels[i].address >> 16);
+      if (runs.empty() || runs.back().bank != bank) runs.push_back({int64_t(i), 0, bank});
+      ++runs.back().count;
+    }
+    crossing += runs.size() > 1;
+    std::vector<Piece> pieces;
+    fastgraf::EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t bank, int64_t address) {
+      EXPECT_EQ(address, w.AddressAt(i));
+      pieces.push_back({i, n, bank});
+    });
+    ASSERT_EQ(pieces, runs);
+  }
+  EXPECT_GT(crossing, 5000);  // the bank edges were met often
+}
+
+}  // namespace
