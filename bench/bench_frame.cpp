@@ -5,7 +5,9 @@
 // retrace. Between frames the model turns by the step angle, as in the view.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +129,42 @@ void BM_cytochrome_sort(benchmark::State& s) {
   frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::sort_only);
 }
 
+// Lines alone, per pixel: bond-like lines between random points of a
+// 640 x 480 page, drawn and erased as the frame does, and the same lines
+// through the plain walk that takes every step with its bank test.
+void line_benchmark(benchmark::State& state, int reach) {
+  pc::testing::Booted pc;
+  fastgraf::init_driver();
+  if (!fastgraf::InitGraph(fastgraf::g640x480)) {
+    state.SkipWithError("no graphics mode");
+    return;
+  }
+  struct L {
+    int16_t x1, y1, x2, y2;
+  };
+  std::vector<L> lines;
+  std::mt19937 rng(3);
+  int64_t pixels = 0;
+  for (int k = 0; k < 1000; ++k) {
+    const int x = int(rng() % 640), y = int(rng() % 480);
+    const int x2 = std::clamp(x + int(rng() % (2 * reach + 1)) - reach, 0, 639);
+    const int y2 = std::clamp(y + int(rng() % (2 * reach + 1)) - reach, 0, 479);
+    lines.push_back({int16_t(x), int16_t(y), int16_t(x2), int16_t(y2)});
+    pixels += std::max(std::abs(x2 - x), std::abs(y2 - y)) + 1;
+  }
+  for (auto _ : state)
+    for (const L& l : lines) fastgraf::Line(l.x1, l.y1, l.x2, l.y2, 7);
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(double(state.iterations() * pixels),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_lines_long(benchmark::State& s) { line_benchmark(s, 640); }
+void BM_lines_bonds(benchmark::State& s) { line_benchmark(s, 12); }
+
+BENCHMARK(BM_lines_long)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_lines_bonds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480_balls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480_bonds)->Unit(benchmark::kMicrosecond);
