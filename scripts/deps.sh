@@ -6,6 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   libopenbabel-dev
+  libgif-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   console-setup-linux
   xvfb xdotool imagemagick x11-apps
   clang libclang-rt-14-dev clang-format

@@ -1,0 +1,105 @@
+#include "frontend/export/pipe.h"
+
+namespace frontend::exporting {
+
+FilmPipe::FilmPipe(std::unique_ptr<FilmWriter> w, size_t d)
+    : writer(std::move(w)), depth(std::max<size_t>(1, d)) {
+  worker = std::thread([this] { work(); });
+}
+
+FilmPipe::~FilmPipe() {
+  {
+    std::lock_guard<std::mutex> lock(m);
+    closing = true;
+    broken = true;  // nothing more is written
+    waiting.clear();
+  }
+  changed.notify_all();
+  if (worker.joinable()) worker.join();
+}
+
+bool FilmPipe::queue(const pc::vga::Picture& picture, bool wait) {
+  std::unique_ptr<pc::vga::Picture> slot;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    if (wait) changed.wait(lock, [&] { return broken || waiting.size() < depth; });
+    if (broken || closing || waiting.size() >= depth) return false;
+    if (!spare.empty()) {
+      slot = std::move(spare.front());
+      spare.pop_front();
+    }
+  }
+  if (slot == nullptr) slot = std::make_unique<pc::vga::Picture>();
+  // Copied outside the lock: the writer goes on meanwhile. A spare's
+  // vectors keep their size, so nothing is allocated.
+  *slot = picture;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    waiting.push_back(std::move(slot));
+  }
+  changed.notify_all();
+  return true;
+}
+
+bool FilmPipe::put(const pc::vga::Picture& picture) { return queue(picture, true); }
+bool FilmPipe::offer(const pc::vga::Picture& picture) { return queue(picture, false); }
+
+void FilmPipe::work() {
+  for (;;) {
+    std::unique_ptr<pc::vga::Picture> next;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] { return closing || !waiting.empty(); });
+      if (waiting.empty() || broken) return;
+      next = std::move(waiting.front());
+      waiting.pop_front();
+    }
+    const bool ok = writer->add(*next);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      spare.push_back(std::move(next));
+      if (ok) {
+        ++frames;
+      } else {
+        broken = true;
+        why = writer->error();
+        waiting.clear();
+      }
+    }
+    changed.notify_all();
+  }
+}
+
+bool FilmPipe::close() {
+  {
+    std::lock_guard<std::mutex> lock(m);
+    closing = true;
+  }
+  changed.notify_all();
+  if (worker.joinable()) worker.join();
+  std::lock_guard<std::mutex> lock(m);
+  if (broken) return false;
+  if (!writer->finish()) {
+    broken = true;
+    why = writer->error();
+    return false;
+  }
+  return true;
+}
+
+bool FilmPipe::failed() {
+  std::lock_guard<std::mutex> lock(m);
+  return broken;
+}
+
+std::string FilmPipe::error() {
+  std::lock_guard<std::mutex> lock(m);
+  return why;
+}
+
+int64_t FilmPipe::written() {
+  std::lock_guard<std::mutex> lock(m);
+  return frames;
+}
+
+}  // namespace frontend::exporting

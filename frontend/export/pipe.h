@@ -1,0 +1,51 @@
+// A film writer on a thread of its own, so that encoding runs beside the
+// drawing: frames wait in a short queue of pictures that are reused.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/export/writer.h"
+
+namespace frontend::exporting {
+
+class FilmPipe {
+ public:
+  FilmPipe(std::unique_ptr<FilmWriter> writer, size_t depth);
+  ~FilmPipe();  // stops the thread; what was not finished is dropped
+
+  // Queues a copy of `picture`, waiting while the queue is full. False once
+  // the writer has failed.
+  bool put(const pc::vga::Picture& picture);
+  // Queues it only when there is room at once; false when there is none
+  // (or the writer failed: see failed()).
+  bool offer(const pc::vga::Picture& picture);
+  // Writes every queued frame, finishes the file and ends the thread.
+  bool close();
+
+  bool failed();
+  std::string error();
+  int64_t written();  // frames the writer took
+
+ private:
+  void work();
+  bool queue(const pc::vga::Picture& picture, bool wait);
+
+  std::unique_ptr<FilmWriter> writer;
+  size_t depth;
+  std::mutex m;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<pc::vga::Picture>> waiting, spare;
+  bool closing = false, broken = false;
+  int64_t frames = 0;
+  std::string why;
+  std::thread worker;
+};
+
+}  // namespace frontend::exporting
