@@ -247,7 +247,7 @@ class FilmJob {
     frames = format == Format::png ? 1 : request.frames != 0 ? request.frames : turn_frames(step);
     if (format == Format::gif) {
       shape.delay_cs = gif_delay_cs(request.fps);
-      if (shape.delay_cs * request.fps != 100 && request.frames == 0) say_rounded_delay();
+      if (shape.delay_cs * request.fps != 100) say_rounded_delay();
     }
     shape.fps = request.fps;
     shape.scale = request.scale;
