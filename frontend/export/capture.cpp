@@ -122,9 +122,7 @@ std::string screen_note() {
 Capture capture_view(int (*program)(), const pc::Settings& settings, ViewPlan plan, FrameSink sink,
                      const volatile std::sig_atomic_t* stop, std::string& error) {
   CaptureHost host(std::move(plan), std::move(sink), stop);
-  pc::Settings headless = settings;
-  headless.display = pc::Display::headless;
-  pc::boot(headless, host);
+  pc::boot(settings, host);
   std::string note;
   try {
     program();

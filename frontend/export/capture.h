@@ -78,7 +78,7 @@ class CaptureHost final : public pc::Host {
   pc::vga::Picture picture;
 };
 
-// Boots a PC with `settings` (headless), runs `program` on it until the
+// Boots a PC with `settings` on the capture host, runs `program` on it until the
 // plan's frames are taken, and powers it off. On anything but done, `error`
 // says what happened.
 Capture capture_view(int (*program)(), const pc::Settings& settings, ViewPlan plan, FrameSink sink,
