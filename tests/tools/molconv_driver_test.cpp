@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -294,6 +298,121 @@ TEST(Program, DoubleDashEndsTheOptions) {
   EXPECT_EQ(r.status, 1) << "--force after -- is a file";
   EXPECT_NE(r.err.find("--force: no such file"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "X.MOL  3 atoms, 2 bonds\nX.DAT  3 atoms, 2 bonds\n");
+}
+
+// ---- limits of each reading ----
+
+// An alkane of `carbons` atoms as SMILES: its 3-D build takes memory and,
+// for a few hundred carbons, seconds.
+std::string alkane(int carbons) { return std::string(size_t(carbons), 'C') + "\n"; }
+
+TEST(Program, AFilePastTheMemoryOrTimeLimitIsNamedAndSkipped) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string water = dir.write("water.xyz", water_xyz);
+  struct Case {
+    std::vector<std::string> limit;
+    std::string file, message;
+  };
+  const Case cases[] = {
+      {{"--max-memory", "40M"}, "c200.smi", "c200.smi: passed the memory limit of 40 MB"},
+      {{"--timeout", "0.5"}, "c300.smi", "c300.smi: passed the time limit of 0.5 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = dir.write(c.file, alkane(std::stoi(c.file.substr(1))));
+    std::vector<std::string> args = {file, water, "--into", into, "--force", "--to", "mol"};
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    const auto start = std::chrono::steady_clock::now();
+    const Ran r = molconv(args, dir.path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "WATER.MOL  3 atoms, 2 bonds\n") << "the next file is converted";
+    EXPECT_EQ(names_in(into), (std::set<std::string>{"WATER.MOL"}));
+  }
+}
+
+TEST(Program, LimitsTakeSizesAndSecondsAndRefuseOthers) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string water = dir.write("water.xyz", water_xyz);
+  struct Case {
+    const char *option, *value;
+    int status;
+  };
+  const Case cases[] = {{"--max-memory", "2G", 0},   {"--max-memory", "300", 0},
+                        {"--max-memory", "800K", 1}, {"--max-memory", "0", 0},
+                        {"--max-memory", "lots", 2}, {"--max-memory", "5T", 2},
+                        {"--timeout", "30", 0},      {"--timeout", "0", 0},
+                        {"--timeout", "-1", 2},      {"--timeout", "1s", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const Ran r = molconv({water, "--into", into, "--force", c.option, c.value}, dir.path);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(std::string(c.option) + " takes"), std::string::npos);
+    } else if (c.status == 1) {
+      EXPECT_NE(r.err.find("memory limit of 800 KB"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testsupport::read_file(e.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+      found.push_back(pid_t(std::stoi(name)));
+  }
+  return found;
+}
+
+// Gone, or a zombie no one has collected yet.
+bool ended(pid_t pid) {
+  const std::string stat = testsupport::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+// However molconv ends while a file is read, by a kill or by a signal to it
+// alone (as Ctrl+C in a terminal that signals the parent only), its reader
+// ends with it.
+TEST(Program, TheReaderEndsWithTheConverter) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string slow = dir.write("slow.smi", alkane(300));
+  for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const Started run = start_molconv({slow, "--into", into}, dir.path);
+    std::vector<pid_t> reader;
+    for (int k = 0; k < 500 && reader.empty(); ++k) {
+      usleep(10000);
+      reader = children_of(run.pid);
+    }
+    ASSERT_EQ(reader.size(), 1u) << "the reader started";
+    kill(run.pid, signal);
+    int status = 0;
+    waitpid(run.pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    bool gone = false;
+    for (int k = 0; k < 200 && !gone; ++k) {
+      gone = ended(reader[0]);
+      if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "reader " << reader[0] << " still runs";
+    if (!gone) kill(reader[0], SIGKILL);
+    close(run.out);
+    close(run.err);
+  }
+  EXPECT_TRUE(names_in(into).empty());
 }
 
 }  // namespace

@@ -62,10 +62,25 @@ bool read_smiles(const std::string& smiles, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error);
 
 // Runs `work` (a reading) in a child process and hands back what it read:
-// a reader of Open Babel's that faults on a damaged file ends the child
-// only, and the file gets a message. False with `error` then.
+// a reader of Open Babel's that faults on a damaged file, or runs past the
+// reader limits, ends the child only, and the file gets a message. False
+// with `error` then. The child ends with the calling process.
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error);
+
+// The bounds of each reading's child process.
+struct ReaderLimits {
+  size_t memory_bytes = size_t(1) << 30;  // its data (heap and the like); 0: none
+  double seconds = 60;                    // from its start, by the clock; 0: none
+};
+
+// The limits of the readings from now on (read_file, read_smiles and
+// read_apart all read apart).
+void set_reader_limits(const ReaderLimits& limits);
+
+// Ends the reading in progress, if any; safe in a signal handler, for a
+// program on its way out (its child would end with it, but at once is better).
+void stop_reader();
 
 // The input format ids Open Babel offers, one "id -- description" each.
 std::vector<std::string> input_formats();

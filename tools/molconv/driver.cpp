@@ -35,6 +35,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
     result.status = 2;
     return result;
   }
+  set_reader_limits(options.limits);
   std::vector<std::string> extensions;
   if (options.mol) extensions.push_back(".MOL");
   if (options.dat) extensions.push_back(".DAT");

@@ -20,6 +20,12 @@
 // molconv ends with: 0 when everything was written, 1 when something was
 // refused or unreadable, 2 when the options themselves are wrong (no such
 // folder, a name without letters).
+//
+// A file's reader runs in a child process within options.limits; a file
+// that passes one is reported and skipped. The child ends with the caller;
+// a caller that ends on a signal calls stop_reader() from its handler to end
+// it at once. Writes past a file size limit fail with a message: SIGXFSZ is
+// ignored from the first write on.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +51,7 @@ struct Options {
   std::string name;                 // the first output's name; empty: from the file or title
   bool keep_axes = false;           // keep the file's own axes (only centre the molecule)
   bool force = false;               // replace files of the same name already in the folder
+  ReaderLimits limits;              // each file's reader: its memory and time
   std::string program = "molconv";  // the messages' first word
 };
 

@@ -1,15 +1,25 @@
 // Reading in a child process: some of Open Babel's readers fault on
-// damaged files. In a child, such a fault becomes a message about that one
-// file instead of the end of the converter.
+// damaged files, and some take memory or time without end. In a child with
+// limits, such a fault becomes a message about that one file instead of the
+// end of the converter.
+#include <fcntl.h>
+#include <openbabel/plugin.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,15 +117,47 @@ bool decode(const std::string& in, bool& ok, std::string& error,
   return r.ok && r.at == in.size();
 }
 
+// The child's status when an allocation failed: the memory limit.
+constexpr int out_of_memory = 87;
+
+ReaderLimits reader_limits;
+std::atomic<pid_t> reader{0};  // the child reading now
+
+std::string amount(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string megabytes(size_t bytes) {
+  if (bytes % (size_t(1) << 30) == 0) return amount(double(bytes >> 30)) + " GB";
+  if (bytes < size_t(1) << 20) return amount(double(bytes) / double(1 << 10)) + " KB";
+  return amount(double(bytes) / double(1 << 20)) + " MB";
+}
+
 }  // namespace
+
+void set_reader_limits(const ReaderLimits& limits) { reader_limits = limits; }
+
+void stop_reader() {
+  const pid_t pid = reader.load();
+  if (pid > 0) kill(pid, SIGKILL);
+}
 
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error) {
   molecules.clear();
+  // Open Babel's plugins (formats, force fields, ...) are loaded here once,
+  // not again in each file's child.
+  static const bool loaded = (OpenBabel::OBPlugin::LoadAllPlugins(), true);
+  (void)loaded;
+  const ReaderLimits limits = reader_limits;
   int fds[2];
-  if (pipe(fds) != 0) return work(molecules, error);
+  // Without a child (no process to spare), the reading happens here.
+  if (pipe2(fds, O_CLOEXEC) != 0) return work(molecules, error);
   std::cout.flush();
   std::cerr.flush();
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -124,11 +166,25 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
   }
   if (pid == 0) {
     close(fds[0]);
+    // The reader ends with the converter, also when that is killed; it may
+    // have ended before the request took hold.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (limits.memory_bytes > 0) {
+      const rlimit memory{limits.memory_bytes, limits.memory_bytes};
+      setrlimit(RLIMIT_DATA, &memory);
+    }
+    // An allocation refused: the memory limit, whoever would catch it.
+    std::set_new_handler([] { _exit(out_of_memory); });
     std::vector<Converted> read;
     std::string why;
     bool ok = false;
     try {
       ok = work(read, why);
+    } catch (const std::bad_alloc&) {
+      _exit(out_of_memory);
     } catch (const std::exception& e) {
       why = std::string("Open Babel failed (") + e.what() + ")";
       ok = false;
@@ -142,18 +198,50 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
     }
     _exit(0);
   }
+  reader.store(pid);
   close(fds[1]);
   std::string answer;
   char buf[65536];
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline =
+      clock::now() + std::chrono::duration_cast<clock::duration>(
+                         std::chrono::duration<double>(limits.seconds > 0 ? limits.seconds : 0));
+  bool late = false;
   for (;;) {
+    int wait_ms = -1;
+    if (limits.seconds > 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      if (left <= 0) {
+        late = true;
+        break;
+      }
+      wait_ms = int(std::min<long long>(left, 1 << 30));
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;  // the deadline is checked above
     const ssize_t n = read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buf, size_t(n));
   }
   close(fds[0]);
+  if (late) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  reader.store(0);
+  if (late) {
+    error = "passed the time limit of " + amount(limits.seconds) +
+            " s (--timeout) while reading; skipped, nothing is written for it";
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == out_of_memory) {
+    error = "passed the memory limit of " + megabytes(limits.memory_bytes) +
+            " (--max-memory) while reading; skipped, nothing is written for it";
+    return false;
   }
   if (WIFSIGNALED(status)) {
     error = std::string("Open Babel's reader broke down on it (") + strsignal(WTERMSIG(status)) +

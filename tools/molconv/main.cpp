@@ -1,5 +1,8 @@
 // molconv: turns the molecule files chemists have into the viewer's "*.mol"
 // and "*.dat" files, one pair per molecule, each turned to a good first view.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -33,6 +36,10 @@ current folder). The format comes from the file name's extension (.pdb, .sdf,
   --no-hydrogens    drop every hydrogen atom (for molecules over the limits)
   --force           overwrite files of the same name already in DIR, in
                     whatever case it is written there (DOS sees one name)
+  --max-memory SIZE the memory each file's reading may take: a number of
+                    megabytes, or with K, M or G (default 1G); 0: no limit
+  --timeout SECONDS the time each file's reading may take (default 60);
+                    0: no limit. A file that passes either is skipped.
   --formats         list the formats Open Babel reads
   --                the arguments after it are files (one named -x.sdf)
   --help            this text
@@ -59,6 +66,38 @@ was written, 1 when something was refused or unreadable, 2 for a bad command.
 
 Example:  molconv 1crn.pdb caffeine.sdf --into ~/kaloskop
 )";
+
+// "512", "512M", "2G", "800K": a size in bytes (megabytes when no unit
+// is given); false when it is not one.
+bool parse_size(const std::string& text, size_t& bytes) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || errno != 0 || !(value >= 0)) return false;
+  const std::string unit = end;
+  double scale = 1 << 20;
+  if (unit == "K" || unit == "k") scale = 1 << 10;
+  else if (unit == "G" || unit == "g") scale = 1 << 30;
+  else if (!unit.empty() && unit != "M" && unit != "m") return false;
+  if (value * scale > 1e18) return false;
+  bytes = size_t(value * scale);
+  return true;
+}
+
+bool parse_seconds(const std::string& text, double& seconds) {
+  char* end = nullptr;
+  errno = 0;
+  seconds = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && errno == 0 && seconds >= 0 && seconds < 1e9;
+}
+
+// On the way out by a signal the reader ends too, at once, and then the
+// converter as the signal would have ended it.
+void end_on_signal(int signal) {
+  molconv::stop_reader();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 int usage(const std::string& why) {
   std::cerr << "molconv: " << why
@@ -88,10 +127,16 @@ int main(int argc, char** argv) {
       for (const std::string& f : molconv::input_formats()) std::cout << f << "\n";
       return 0;
     } else if (arg == "--into" || arg == "--to" || arg == "-i" || arg == "--name" ||
-               arg == "--smiles") {
+               arg == "--smiles" || arg == "--max-memory" || arg == "--timeout") {
       if (!has_value) return usage(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--into") options.into = value;
+      if (arg == "--max-memory") {
+        if (!parse_size(value, options.limits.memory_bytes))
+          return usage("--max-memory takes a size such as 512M or 2G");
+      } else if (arg == "--timeout") {
+        if (!parse_seconds(value, options.limits.seconds))
+          return usage("--timeout takes a number of seconds");
+      } else if (arg == "--into") options.into = value;
       else if (arg == "--to") to = value;
       else if (arg == "-i") options.read.format = value;
       else if (arg == "--name") options.name = value;
@@ -117,6 +162,7 @@ int main(int argc, char** argv) {
   options.mol = to != "dat";
   options.dat = to != "mol";
 
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, end_on_signal);
   molconv::StreamSink sink(std::cout, std::cerr);
   return molconv::convert(sources, options, sink).status;
 }
