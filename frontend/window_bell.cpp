@@ -1,11 +1,9 @@
 #include "frontend/window_bell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "frontend/bell.h"
+#include "frontend/quiet_stderr.h"
 
 namespace frontend {
 
@@ -18,9 +16,7 @@ void WindowBell::ring() {
     tried = true;
     // A sound library that finds no device tends to say so on standard
     // error; the bell is only a bell, so it stays quiet while it looks.
-    const int saved_stderr = dup(2);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    if (saved_stderr >= 0 && null_fd >= 0) dup2(null_fd, 2);
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want{}, have{};
       want.freq = 22050;
@@ -30,9 +26,6 @@ void WindowBell::ring() {
       device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
       rate = want.freq;
     }
-    if (saved_stderr >= 0 && null_fd >= 0) dup2(saved_stderr, 2);
-    if (saved_stderr >= 0) close(saved_stderr);
-    if (null_fd >= 0) close(null_fd);
   }
   if (device == 0 || playing_) return;
   const std::vector<int16_t> tone = bell_tone(rate);

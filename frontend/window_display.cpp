@@ -17,6 +17,7 @@
 
 #include "frontend/keymap.h"
 #include "frontend/placement.h"
+#include "frontend/quiet_stderr.h"
 #include "frontend/window_bell.h"
 #include "frontend/window_keys.h"
 #include "frontend/window_present.h"
@@ -113,7 +114,7 @@ class WindowDisplay {
   std::unique_ptr<Presenter> presenter;
   WindowBell bell;
   bool captured = false;
-  uint32_t swallowed = 0;  // buttons whose release belongs to a capturing click
+  uint32_t held = 0;  // buttons the program saw pressed and not yet released
   bool hidden = false;
   bool full = false, full_by_hand = false;
   SDL_Rect windowed{};         // where the window was before full screen
@@ -131,9 +132,15 @@ bool WindowDisplay::open(std::string& error) {
   // The software renderer's frames go straight to the window, not through
   // yet another renderer of the window's surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
-    return false;
+  {
+    // The display libraries SDL tries in turn say on standard error why each
+    // found nothing (Wayland's "XDG_RUNTIME_DIR is invalid or not set");
+    // without a display our own line says so once.
+    const QuietStderr quiet;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (invisible_driver_unasked(driver)) {
@@ -200,8 +207,10 @@ void WindowDisplay::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_input(e.text.text); break;
+    // The mouse is the program's only while captured, as in DOS emulators:
+    // a pointer passing over the window moves nothing.
     case SDL_MOUSEMOTION:
-      if (e.motion.xrel != 0 || e.motion.yrel != 0)
+      if (captured && (e.motion.xrel != 0 || e.motion.yrel != 0))
         s.push(Input::motion(e.motion.xrel, e.motion.yrel));
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -209,18 +218,20 @@ void WindowDisplay::handle(const SDL_Event& e) {
       const std::optional<pc::mouse::Button> b = button_of(e.button.button);
       if (!b) break;
       const uint32_t bit = 1u << e.button.button;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      // A click into the window captures the mouse; the program never sees it.
-      if (down && !captured) {
-        capture(true);
-        swallowed |= bit;
-        break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // A click into the window captures the mouse; the program never
+        // sees it.
+        if (!captured) {
+          capture(true);
+          break;
+        }
+        held |= bit;
+        s.push(Input::press(*b, true));
+      } else if (held & bit) {
+        // The program saw the press, so it sees the release, captured or not.
+        held &= ~bit;
+        s.push(Input::press(*b, false));
       }
-      if (!down && (swallowed & bit)) {
-        swallowed &= ~bit;
-        break;
-      }
-      s.push(Input::press(*b, down));
       break;
     }
     case SDL_MOUSEWHEEL: {

@@ -223,18 +223,22 @@ TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   }
   EXPECT_EQ(keys, std::vector<std::string>(std::begin(expected), std::end(expected)));
 
+  // The pointer passing over the window moves nothing in the program.
   x("xdotool mousemove --window " + window + " 200 200");
-  ASSERT_TRUE(output_has("move ")) << output();
+  x("xdotool mousemove_relative -- 25 -15");
+  x("xdotool mousemove_relative -- -40 30");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(output().find("move "), std::string::npos) << output();
+  // The first click only captures the mouse; the program sees the motion
+  // from then on, and the later clicks.
+  x("xdotool click 1");
+  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms))
+      << title();
   const size_t before = output().size();
   x("xdotool mousemove_relative -- 25 -15");
   EXPECT_TRUE(
       wait_for([&] { return output().find("move 25 -15", before) != std::string::npos; }, 5000ms))
       << output();
-  // The first click only captures the mouse; the program sees the later ones.
-  x("xdotool click 1");
-  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms))
-      << title();
-  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(output().find("buttons"), std::string::npos) << output();
   for (const auto& [button, state] :
        {std::pair{"1", "1"}, std::pair{"3", "2"}, std::pair{"2", "4"}}) {
@@ -368,13 +372,13 @@ TEST_F(WindowTest, ACapturedMouseTurnsOnPastTheWindowsEdgeUntilReleased) {
 
   x("xdotool key ctrl+F10");
   EXPECT_TRUE(wait_for([&] { return title() == "Kaloskop\n"; }, 5000ms)) << title();
-  // Released, the pointer is free again: it stops at the screen's edge.
+  // Released, the pointer is free again and the program sees none of it.
   const size_t released = output().size();
   for (int i = 0; i < 30; ++i) x("xdotool mousemove_relative -- 100 0");
   std::this_thread::sleep_for(300ms);
   int dx = 0;
   for (const std::string& line : lines_from(released, "move ")) dx += std::atoi(line.c_str() + 5);
-  EXPECT_LT(dx, 1024);
+  EXPECT_EQ(dx, 0);
   EXPECT_TRUE(lines_from(0, "key 0 68").empty()) << "Ctrl+F10 reached the program";
 
   // Losing the focus releases the mouse too.
@@ -428,15 +432,23 @@ TEST_F(WindowTest, TheWheelTypesPlusAndMinusInGraphicsModesOnly) {
   const size_t graphics = output().size();
   x("xdotool click 4 click 4 click 5");
   ASSERT_TRUE(output_has("key 43\nkey 43\nkey 45\n")) << output();
+  // Captured, the wheel works as before and turns nothing else.
+  x("xdotool click 1");
+  ASSERT_TRUE(wait_for([&] { return title().find("captured") != std::string::npos; }, 5000ms));
+  const size_t captured = output().size();
+  x("xdotool click 5");
+  ASSERT_TRUE(
+      wait_for([&] { return output().find("key 45\n", captured) != std::string::npos; }, 5000ms))
+      << output();
   x("xdotool type t");
   ASSERT_TRUE(output_has("text\n")) << output();
   const size_t text = output().size();
   x("xdotool click 5 type q");
   EXPECT_EQ(wait_exit(probe, 10000ms), 3) << errors();
   probe = -1;
-  // '+' is key 43, '-' key 45: the three notches in graphics mode only.
-  EXPECT_EQ(lines_from(0, "key 4").size(), 3u) << output();
-  EXPECT_EQ(lines_from(graphics, "key 4").size(), 3u) << output();
+  // '+' is key 43, '-' key 45: the four notches in graphics mode only.
+  EXPECT_EQ(lines_from(0, "key 4").size(), 4u) << output();
+  EXPECT_EQ(lines_from(graphics, "key 4").size(), 4u) << output();
   EXPECT_EQ(lines_from(text, "key 4").size(), 0u) << output();
   EXPECT_TRUE(lines_from(0, "buttons").empty());  // the wheel is no button
 }
@@ -563,8 +575,9 @@ TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
     std::vector<std::pair<std::string, std::string>> env = {{"KALOSKOP_DISPLAY", "window"},
                                                             {"ASAN_OPTIONS", asan_options}};
     if (c.driver) env.emplace_back("SDL_VIDEODRIVER", c.driver);
-    const pid_t pid =
-        spawn({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", probe_path}, env, out, err);
+    const pid_t pid = spawn(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR", probe_path}, env,
+        out, err);
     if (c.opens) {
       EXPECT_TRUE(
           wait_for([&] { return testsupport::read_file(out).find("ready\n") != std::string::npos; },
@@ -577,12 +590,9 @@ TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
     EXPECT_EQ(wait_exit(pid, 10000ms), 2);
     const std::string said = testsupport::read_file(err);
     EXPECT_NE(said.find("KALOSKOP_DISPLAY=headless"), std::string::npos) << said;
-    // One line of ours (display libraries may add their own complaints).
-    size_t ours = 0;
-    for (size_t at = said.find("kaloskop:"); at != std::string::npos;
-         at = said.find("kaloskop:", at + 1))
-      ++ours;
-    EXPECT_EQ(ours, 1u) << said;
+    // One line of ours and nothing of the display libraries'.
+    EXPECT_TRUE(said.starts_with("kaloskop: no display")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(testsupport::read_file(out), "");
   }
 }
