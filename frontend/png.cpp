@@ -11,10 +11,15 @@ namespace frontend {
 
 namespace {
 
+// libpng's own reports would go to standard error beside ours, which says
+// what failed in the caller's words: an error only ends the encoding.
+[[noreturn]] void failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void warned(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in the
 // frame that calls setjmp.
 bool encode(FILE* file, const pc::Frame& frame) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, warned);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -49,10 +54,14 @@ bool write_png(const std::string& path, const pc::Frame& frame, std::string& err
     error = std::strerror(errno);
     return false;
   }
+  errno = 0;
   const bool encoded = encode(file, frame);
+  const int encode_errno = errno;  // a failed write says why here
   const bool closed = std::fclose(file) == 0;
   if (!encoded || !closed) {
-    error = encoded ? std::strerror(errno) : "PNG encoding failed";
+    error = encoded             ? std::strerror(errno)
+            : encode_errno != 0 ? std::strerror(encode_errno)
+                                : "PNG encoding failed";
     std::remove(partial.c_str());
     return false;
   }

@@ -101,14 +101,15 @@ bool WindowHost::deliver_input() {
   return true;
 }
 
-// Ctrl+F5: the shot picture under the next free name.
+// Ctrl+F5: the shot picture under the next free name. What became of it
+// goes to standard error and, for a moment, into the window's title, where
+// the person who pressed the key looks.
 void WindowHost::screenshot() {
   std::string said;
-  if (shots.write(said)) {
-    std::fprintf(stderr, "kaloskop: screenshot %s\n", said.c_str());
-  } else {
-    std::fprintf(stderr, "kaloskop: %s\n", said.c_str());
-  }
+  const bool written = shots.write(said);
+  if (written) said = "screenshot " + said;
+  std::fprintf(stderr, "kaloskop: %s\n", said.c_str());
+  shared->tell(said);
 }
 
 // Sleeps on the real clock until `until_us`, a keystroke for Wait::key, or

@@ -35,6 +35,7 @@ namespace {
 
 const char* const title = "Kaloskop";
 const char* const captured_title = "Kaloskop - mouse captured, Ctrl+F10 releases it";
+constexpr uint32_t notice_ms = 3000;  // how long a notice stays in the title
 
 std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -104,6 +105,7 @@ class WindowDisplay {
   void own_key(HostKey key);
   void text_input(const char* utf8);
   void capture(bool on);
+  void show_title();  // the title for the state of the mouse
   void toggle_fullscreen();
   void fullscreen_by_hand_if_needed();
   void show_newest();
@@ -119,6 +121,7 @@ class WindowDisplay {
   bool full = false, full_by_hand = false;
   SDL_Rect windowed{};         // where the window was before full screen
   uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
+  uint32_t notice_until = 0;   // when the title's notice ends (0: none shown)
 };
 
 WindowDisplay::~WindowDisplay() {
@@ -169,17 +172,28 @@ void WindowDisplay::run() {
   for (;;) {
     SDL_Event e;
     // Events and pictures wake the thread; the timeout only ends the tone
-    // and looks whether full screen came.
-    if (SDL_WaitEventTimeout(&e, bell.playing() || check_full_at != 0 ? 20 : 500) == 1) {
+    // and the title's notice, and looks whether full screen came.
+    if (SDL_WaitEventTimeout(
+            &e, bell.playing() || check_full_at != 0 || notice_until != 0 ? 20 : 500) == 1) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
     }
     bool beep = false, finished = false;
+    std::string notice;
     {
       std::lock_guard<std::mutex> lock(s.m);
       if (s.stop) return;
       beep = std::exchange(s.beep, false);
       finished = s.finished;
+      notice.swap(s.notice);
+    }
+    if (!notice.empty()) {
+      SDL_SetWindowTitle(window, (std::string(title) + " - " + notice).c_str());
+      notice_until = SDL_GetTicks() + notice_ms;
+      if (notice_until == 0) notice_until = 1;
+    } else if (notice_until != 0 && SDL_TICKS_PASSED(SDL_GetTicks(), notice_until)) {
+      notice_until = 0;
+      show_title();
     }
     if (finished && !hidden) {
       capture(false);
@@ -277,8 +291,10 @@ void WindowDisplay::capture(bool on) {
   if (on && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return;
   if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
   captured = on;
-  SDL_SetWindowTitle(window, on ? captured_title : title);
+  if (notice_until == 0) show_title();
 }
+
+void WindowDisplay::show_title() { SDL_SetWindowTitle(window, captured ? captured_title : title); }
 
 // Desktop full screen, asked of the window manager. Where none does it
 // (no window manager at all, as on a bare X server) the window is made

@@ -79,6 +79,7 @@ struct WindowShared {
   // the lock, so that a count of one seen under it means the PC's alone.
   std::shared_ptr<const pc::vga::Picture> spare;
   bool beep = false;
+  std::string notice;     // to show in the title for a moment (empty: none new)
   bool finished = false;  // the program ended: hide the window
   bool stop = false;      // the display thread ends
 
@@ -107,6 +108,14 @@ struct WindowShared {
     pc_wake.notify_one();
   }
   void wake_display() const;
+  // Shows `text` in the window's title for a moment.
+  void tell(std::string text) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      notice = std::move(text);
+    }
+    wake_display();
+  }
   // Gives a picture back for the PC to reuse.
   void let_go(std::shared_ptr<const pc::vga::Picture> picture) {
     if (picture == nullptr) return;

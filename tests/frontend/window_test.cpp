@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,13 +43,20 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
   return done();
 }
 
-// Starts `argv` with the given variables set, output into files.
+// Starts `argv` with the given variables set, output into files; with a
+// file size limit, when given, under which a write too far fails (the
+// signal that would end the process ignored).
 pid_t spawn(const std::vector<std::string>& argv,
             const std::vector<std::pair<std::string, std::string>>& env, const std::string& out,
-            const std::string& err) {
+            const std::string& err, rlim_t file_size_limit = 0) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  if (file_size_limit != 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{file_size_limit, file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   for (const char* name :
        {"KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER", "SDL_VIDEODRIVER"})
     unsetenv(name);
@@ -134,7 +142,7 @@ class WindowTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> env = {
         {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"LSAN_OPTIONS", lsan_options}};
     for (const auto& e : more_environment()) env.push_back(e);
-    probe = spawn({program}, env, out, dir.path + "/err.txt");
+    probe = spawn({program}, env, out, dir.path + "/err.txt", file_size_limit());
     if (says_ready()) {
       ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms))
           << errors();
@@ -147,6 +155,7 @@ class WindowTest : public ::testing::Test {
   virtual std::string program_path() { return probe_path; }
   virtual bool says_ready() { return true; }
   virtual std::vector<std::pair<std::string, std::string>> more_environment() { return {}; }
+  virtual rlim_t file_size_limit() { return 0; }
 
   void TearDown() override {
     if (probe > 0) {
@@ -498,6 +507,37 @@ TEST_F(WindowScriptTest, CtrlF5WritesTheShotPictureUnderAFreshName) {
   EXPECT_TRUE(
       wait_for([&] { return testsupport::file_exists(shots + "/kaloskop-0003.png"); }, 5000ms));
   EXPECT_TRUE(lines_from(0, "key 0 63").empty()) << "Ctrl+F5 reached the program";
+}
+
+// Shots that cannot be written: every file the window makes is cut short
+// at a few hundred bytes, as in a full folder.
+class FullShotsTest : public WindowTest {
+ protected:
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"KALOSKOP_SHOTS", dir.path + "/shots"}};
+  }
+  rlim_t file_size_limit() override { return 600; }
+};
+
+TEST_F(FullShotsTest, CtrlF5IntoAFullFolderLeavesNothingAndSaysWhy) {
+  x("xdotool key ctrl+F5");
+  const std::string path = dir.path + "/shots/kaloskop-0001.png";
+  ASSERT_TRUE(wait_for([&] { return !errors().empty(); }, 5000ms));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(errors(), "kaloskop: cannot write " + path + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/shots"));
+  // The title says so for a moment, then is the window's own again.
+  EXPECT_NE(title().find("cannot write " + path), std::string::npos) << title();
+  EXPECT_TRUE(wait_for([&] { return title() == "Kaloskop\n"; }, 6000ms)) << title();
+  // The next try takes the next number, and fails as cleanly.
+  x("xdotool key ctrl+F5");
+  EXPECT_TRUE(
+      wait_for([&] { return errors().find("kaloskop-0002.png") != std::string::npos; }, 5000ms))
+      << errors();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/shots"));
+  x("xdotool key q");
+  EXPECT_EQ(wait_exit(probe, 5000ms), 3);
+  probe = -1;
 }
 
 // The program itself, in a window whose presents take 20 ms longer each:
