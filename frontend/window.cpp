@@ -60,6 +60,7 @@ WindowHost::~WindowHost() {
     std::lock_guard<std::mutex> lock(shared->m);
     shared->stop = true;
   }
+  shared->stopped.notify_all();
   shared->wake_display();
   shared->thread.join();
 }
@@ -180,10 +181,11 @@ void WindowHost::beep() {
   shared->wake_display();
 }
 
-void WindowHost::finish(int) {
+void WindowHost::finish(int status) {
   {
     std::lock_guard<std::mutex> lock(shared->m);
     shared->finished = true;
+    shared->finished_status = status;
   }
   shared->wake_display();
 }

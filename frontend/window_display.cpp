@@ -5,9 +5,14 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -25,7 +30,14 @@
 
 namespace frontend {
 
-void WindowShared::wake_display() const {
+void WindowShared::wake_display() {
+  // Under the lock, as the display thread closes the counter under it.
+  std::lock_guard<std::mutex> lock(m);
+  if (wake_fd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_fd, &one, sizeof one);
+    return;
+  }
   SDL_Event e{};
   e.type = wake_event;
   SDL_PushEvent(&e);
@@ -62,6 +74,28 @@ bool invisible_driver_unasked(const char* driver) {
     from = to + 1;
   }
   return true;
+}
+
+// The one window's shared state, for the handler of a lost X server.
+WindowShared* lost_display_shared = nullptr;
+
+// The X server went away (shut down, or its connection broken). Xlib ends
+// the process once this returns, with its own words on standard error; so
+// it never returns. The program is ended in order, as when the window is
+// closed, and the process ends once it has.
+int display_lost(::Display* display) {
+  std::fprintf(stderr, "kaloskop: the display %s went away; the program ends\n",
+               DisplayString(display));
+  WindowShared& s = *lost_display_shared;
+  s.close();
+  std::unique_lock<std::mutex> lock(s.m);
+  // A program that does not look for input within a few seconds is ended
+  // as it stands.
+  const bool stopped = s.stopped.wait_for(lock, std::chrono::seconds(5), [&] { return s.stop; });
+  const int status = stopped ? s.finished_status : 1;
+  lock.unlock();
+  std::fflush(nullptr);
+  _exit(status);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -122,9 +156,15 @@ class WindowDisplay {
   SDL_Rect windowed{};         // where the window was before full screen
   uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
   uint32_t notice_until = 0;   // when the title's notice ends (0: none shown)
+  int x_fd = -1;               // the X connection, when the window is on one
 };
 
 WindowDisplay::~WindowDisplay() {
+  if (s.wake_fd >= 0) {
+    std::lock_guard<std::mutex> lock(s.m);
+    close(s.wake_fd);
+    s.wake_fd = -1;
+  }
   presenter.reset();
   if (window != nullptr) SDL_DestroyWindow(window);
   keep_libraries_loaded();
@@ -151,6 +191,10 @@ bool WindowDisplay::open(std::string& error) {
             "\" video driver, which shows nothing";
     return false;
   }
+  if (strcasecmp(driver, "x11") == 0) {
+    lost_display_shared = &s;
+    XSetIOErrorHandler(display_lost);
+  }
   s.wake_event = SDL_RegisterEvents(1);
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
@@ -164,6 +208,12 @@ bool WindowDisplay::open(std::string& error) {
   SDL_SetWindowMinimumSize(window, 320, 240);
   presenter = make_presenter(window, s.scale, error);
   if (presenter == nullptr) return false;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    x_fd = ConnectionNumber(wm.info.x11.display);
+    s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  }
   SDL_StartTextInput();
   return true;
 }
@@ -173,8 +223,18 @@ void WindowDisplay::run() {
     SDL_Event e;
     // Events and pictures wake the thread; the timeout only ends the tone
     // and the title's notice, and looks whether full screen came.
-    if (SDL_WaitEventTimeout(
-            &e, bell.playing() || check_full_at != 0 || notice_until != 0 ? 20 : 500) == 1) {
+    const int timeout_ms = bell.playing() || check_full_at != 0 || notice_until != 0 ? 20 : 500;
+    if (s.wake_fd >= 0) {
+      // Everything the X connection brought is handled first, so that a
+      // wait on it wakes only for more.
+      while (SDL_PollEvent(&e)) handle(e);
+      pollfd fds[2] = {{x_fd, POLLIN, 0}, {s.wake_fd, POLLIN, 0}};
+      if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
+        uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(s.wake_fd, &count, sizeof count);
+      }
+      while (SDL_PollEvent(&e)) handle(e);
+    } else if (SDL_WaitEventTimeout(&e, timeout_ms) == 1) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
     }

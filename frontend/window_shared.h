@@ -79,15 +79,21 @@ struct WindowShared {
   // the lock, so that a count of one seen under it means the PC's alone.
   std::shared_ptr<const pc::vga::Picture> spare;
   bool beep = false;
-  std::string notice;     // to show in the title for a moment (empty: none new)
-  bool finished = false;  // the program ended: hide the window
-  bool stop = false;      // the display thread ends
+  std::string notice;               // to show in the title for a moment (empty: none new)
+  bool finished = false;            // the program ended: hide the window
+  int finished_status = 0;          // with this status
+  bool stop = false;                // the display thread ends
+  std::condition_variable stopped;  // told when stop is set
 
   // Opening, told back by the display thread.
   std::condition_variable opened;
   bool started = false, ok = false;
   std::string error;
-  uint32_t wake_event = 0;  // an SDL event type that only wakes the display thread
+  // How the display thread is woken: an event counter it waits on beside the
+  // X connection, so that no other thread ever talks to the X server; or,
+  // on another video driver, an SDL event of a type that only wakes.
+  int wake_fd = -1;
+  uint32_t wake_event = 0;
   Scale scale = Scale::sharp;
   PictureObserver observer;  // set before the display thread starts
   std::thread thread;
@@ -107,7 +113,7 @@ struct WindowShared {
     }
     pc_wake.notify_one();
   }
-  void wake_display() const;
+  void wake_display();  // takes the lock
   // Shows `text` in the window's title for a moment.
   void tell(std::string text) {
     {

@@ -362,6 +362,20 @@ TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
   probe = -1;
 }
 
+TEST_F(WindowTest, WhenTheXServerGoesAwayTheProgramEndsInOrderWithALineOfOurs) {
+  x("xdotool type g");  // the graphics screen, where pictures keep coming
+  ASSERT_TRUE(output_has("graphics\n")) << output();
+  const std::string gone = display;
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  xvfb = -1;
+  display.clear();
+  EXPECT_EQ(wait_exit(probe, 10000ms), 0) << errors();
+  probe = -1;
+  EXPECT_EQ(errors(), "kaloskop: the display " + gone + " went away; the program ends\n");
+  SetUpTestSuite();  // a server again for the tests after this one
+}
+
 TEST_F(WindowTest, ACapturedMouseTurnsOnPastTheWindowsEdgeUntilReleased) {
   x("xdotool mousemove --window " + window + " 320 240");
   x("xdotool click 1");
