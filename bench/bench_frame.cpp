@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -173,6 +174,40 @@ BENCHMARK(BM_cytochrome_800x600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_800x600)->Unit(benchmark::kMicrosecond);
 
+// With --write-pdb=DIR the two molecules are written as PDB files with
+// every bond in CONECT records (cytochrome.pdb, synthetic1000.pdb), so that
+// a peer renderer draws the same atoms and bonds; nothing is timed then.
+bool write_pdb(const molconv::Molecule& m, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    const molconv::Atom& a = m.atoms[k];
+    std::fprintf(f, "HETATM%5zu %-4.4s MOL A   1    %8.3f%8.3f%8.3f  1.00  0.00          %2.2s\n",
+                 k + 1, a.symbol.c_str(), a.x, a.y, a.z, a.symbol.c_str());
+  }
+  for (const molconv::Bond& b : m.bonds) std::fprintf(f, "CONECT%5d%5d\n", b.a, b.b);
+  std::fprintf(f, "END\n");
+  return std::fclose(f) == 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg.rfind("--write-pdb=", 0) != 0) continue;
+    const std::string dir = arg.substr(12);
+    const molconv::Molecule c = cytochrome();
+    if (c.atoms.empty() || !write_pdb(c, dir + "/cytochrome.pdb") ||
+        !write_pdb(synthetic(), dir + "/synthetic1000.pdb")) {
+      std::fprintf(stderr, "bench_frame: cannot write the molecules to %s\n", dir.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
