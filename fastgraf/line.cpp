@@ -62,6 +62,19 @@ void WalkPiece(const Walk& w, uint8_t* win, int64_t window_start, int64_t i, int
   e_out = e;
 }
 
+// A short line inside one bank: the walk with its last step left out.
+inline void WalkShort(uint8_t* p, uint8_t c, int32_t count, int32_t e, int32_t two_major,
+                      int32_t two_minor, int32_t major_step, int32_t minor_step) {
+  const int32_t both = major_step + minor_step, after_minor = two_minor - two_major;
+  for (;;) {
+    const int32_t no_minor = e >> 31;  // all ones when e < 0
+    *p = c;
+    if (--count == 0) break;
+    p += both - (minor_step & no_minor);
+    e += after_minor + (two_major & no_minor);
+  }
+}
+
 // The bank holding every address from `a` + `low` to `a` + `high`, or
 // no_bank when they lie in more than one (or wrap past the last address).
 uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
@@ -149,8 +162,11 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const uint16_t bank = OneBank(a, lowest, highest);
   int32_t e = w.e0();
   if (bank != no_bank) {
+    uint8_t* win = WindowOf(bank);
     int32_t o = int32_t(a & 0xFFFF);
-    WalkPiece(w, WindowOf(bank), int64_t(bank) << 16, 0, w.count(), o, e, c);
+    if (w.count() < halves_from)
+      WalkShort(win + o, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
+    else WalkPiece(w, win, int64_t(bank) << 16, 0, w.count(), o, e, c);
     return;
   }
   if (OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank || x1 < 0 ||

@@ -85,8 +85,9 @@ inline void NextRow(Spot& s) { s.Move(bytesperline); }
 
 // `rows` rows of n bytes from the spot on, each followed by NextRow. The
 // rows that lie wholly in the current bank are done in one run, `whole`
-// (dst, k) for row k; a row that crosses into the next bank goes through
-// DoRow with `piece`(k) as its piece. Banks are selected just as row by row.
+// (dst, k, count) for rows k .. k + count - 1, one line apart from dst on;
+// a row that crosses into the next bank goes through DoRow with `piece`(k)
+// as its piece. Banks are selected just as row by row.
 template <class Whole, class Piece>
 void EachRow(Spot& s, int32_t rows, int32_t n, Whole whole, Piece piece) {
   const int32_t step = bytesperline;
@@ -94,8 +95,7 @@ void EachRow(Spot& s, int32_t rows, int32_t n, Whole whole, Piece piece) {
     if (s.offset + n <= 0x10000) {
       int32_t fit = step > 0 ? (0x10000 - n - s.offset) / step + 1 : rows - k;
       if (fit > rows - k) fit = rows - k;
-      uint8_t* dst = s.win + s.offset;
-      for (int32_t j = 0; j < fit; ++j, dst += step) whole(dst, k + j);
+      whole(s.win + s.offset, k, fit);
       s.offset += (fit - 1) * step;  // still inside the bank
       k += fit;
     } else {
@@ -178,6 +178,54 @@ inline void AddBytes(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t ad
   } else {
     for (int32_t i = 0; i < count; ++i)
       if (const uint8_t p = src[i]) dst[i] = uint8_t(p + add);
+  }
+}
+
+// Blocks of rows of one width, `step` bytes apart: the width picks the
+// stores once for the whole block, and every row is written as two
+// possibly overlapping chunks of that size (as FillBytes and AddBytes do
+// for a single run).
+template <class V>
+inline void FillRowsOf(uint8_t* dst, int32_t rows, int32_t step, int32_t w, uint8_t colour) {
+  for (int32_t r = 0; r < rows; ++r, dst += step) {
+    FillChunk<V>(dst, colour);
+    FillChunk<V>(dst + w - int32_t(sizeof(V)), colour);
+  }
+}
+
+inline void FillRows(uint8_t* dst, int32_t rows, int32_t step, int32_t w, uint8_t colour) {
+  if (w > 32) {
+    for (int32_t r = 0; r < rows; ++r, dst += step) FillBytes(dst, w, colour);
+  } else if (w >= 16) {
+    FillRowsOf<V16>(dst, rows, step, w, colour);
+  } else if (w >= 8) {
+    FillRowsOf<V8>(dst, rows, step, w, colour);
+  } else if (w >= 4) {
+    FillRowsOf<V4>(dst, rows, step, w, colour);
+  } else {
+    for (int32_t r = 0; r < rows; ++r, dst += step) FillBytes(dst, w, colour);
+  }
+}
+
+template <class V>
+inline void AddRowsOf(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t step,
+                      int32_t src_step, int32_t w, uint8_t add) {
+  for (int32_t r = 0; r < rows; ++r, dst += step, src += src_step)
+    AddChunkPair<V>(dst, src, w, add);
+}
+
+inline void AddRows(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t step, int32_t src_step,
+                    int32_t w, uint8_t add) {
+  if (w > 32) {
+    for (int32_t r = 0; r < rows; ++r, dst += step, src += src_step) AddBytes(dst, src, w, add);
+  } else if (w >= 16) {
+    AddRowsOf<V16>(dst, src, rows, step, src_step, w, add);
+  } else if (w >= 8) {
+    AddRowsOf<V8>(dst, src, rows, step, src_step, w, add);
+  } else if (w >= 4) {
+    AddRowsOf<V4>(dst, src, rows, step, src_step, w, add);
+  } else {
+    for (int32_t r = 0; r < rows; ++r, dst += step, src += src_step) AddBytes(dst, src, w, add);
   }
 }
 

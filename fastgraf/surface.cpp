@@ -148,7 +148,8 @@ void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
   const uint8_t c = uint8_t(colour);
   Spot s = SpotAt(int16_t(cx), int16_t(cy));
   EachRow(
-      s, ch, cw, [c, cw](uint8_t* dst, int32_t) { FillBytes(dst, cw, c); },
+      s, ch, cw,
+      [c, cw](uint8_t* dst, int32_t, int32_t rows) { FillRows(dst, rows, bytesperline, cw, c); },
       [c](int32_t) {
         return [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); };
       });
@@ -184,7 +185,10 @@ void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
   Spot s = SpotAt(k.x, k.y);
   const int32_t b = bitmap->b, w = k.w;
   EachRow(
-      s, k.r, w, [src, a, b, w](uint8_t* dst, int32_t row) { AddBytes(dst, src + row * b, w, a); },
+      s, k.r, w,
+      [src, a, b, w](uint8_t* dst, int32_t row, int32_t rows) {
+        AddRows(dst, src + row * b, rows, bytesperline, b, w, a);
+      },
       [src, a, b](int32_t row) {
         return [from = src + row * b, a](uint8_t* dst, int32_t first, int32_t count) {
           AddBytes(dst, from + first, count, a);

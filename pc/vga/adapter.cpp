@@ -15,16 +15,10 @@ namespace {
 
 // What the window shows when its bank lies wholly outside video memory.
 uint8_t scratch[window_size];
-// What the window shows now, and whether some of it lies outside video
-// memory, so that what is there must read FFh again each time the window is
-// asked for. Kept together: every window request reads both.
-struct Window {
-  uint8_t* ptr = scratch;
-  bool part_absent = true;
-};
-Window window;
 
 }  // namespace
+
+WindowState the_window = {scratch, true};
 
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;
@@ -42,7 +36,7 @@ void power_on(const Settings& settings) {
 
 void power_off() {
   the_adapter = Adapter{};
-  window = Window{};
+  the_window = {scratch, true};
 }
 
 bool vesa_present() {
@@ -58,30 +52,19 @@ bool vesa_present() {
 void set_window_offset(uint32_t offset) {
   Adapter& a = the_adapter;
   a.window_offset = offset;
-  window.ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
-  window.part_absent = window.ptr == scratch || offset + window_size > a.memory_size;
+  the_window.ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
+  the_window.part_absent = the_window.ptr == scratch || offset + window_size > a.memory_size;
 }
 
-namespace {
-
-// Kept out of line, so that asking for a window inside memory costs no more
-// than a test and a load.
-[[gnu::noinline]] uint8_t* refilled_window() {
+// Kept out of line: the window request inline only tests and loads.
+uint8_t* refilled_window() {
   Adapter& a = the_adapter;
-  if (window.ptr == scratch) {
+  if (the_window.ptr == scratch) {
     std::memset(scratch, 0xFF, sizeof scratch);
   } else {
     std::memset(a.memory.data() + a.memory_size, 0xFF, window_size);
   }
-  return window.ptr;
-}
-
-}  // namespace
-
-uint8_t* video_window() {
-  if (window.part_absent) [[unlikely]]
-    return refilled_window();
-  return window.ptr;
+  return the_window.ptr;
 }
 
 void clear_memory() {
