@@ -62,6 +62,8 @@ void WalkPiece(const Walk& w, uint8_t* win, int64_t window_start, int64_t i, int
   e_out = e;
 }
 
+inline int32_t Pick(int32_t mask, int32_t a, int32_t b) { return (a & mask) | (b & ~mask); }
+
 // A short line inside one bank: the walk with its last step left out.
 inline void WalkShort(uint8_t* p, uint8_t c, int32_t count, int32_t e, int32_t two_major,
                       int32_t two_minor, int32_t major_step, int32_t minor_step) {
@@ -112,9 +114,15 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
 // walk takes that step.
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const uint8_t c = uint8_t(colour);
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
+  {
+    // From left to right; exchanged by masks, not a jump: the directions
+    // of a frame's bonds follow no pattern.
+    const int16_t exchange = int16_t(-int16_t(x1 > x2));
+    const int16_t dx = int16_t((x1 ^ x2) & exchange), dy = int16_t((y1 ^ y2) & exchange);
+    x1 = int16_t(x1 ^ dx);
+    x2 = int16_t(x2 ^ dx);
+    y1 = int16_t(y1 ^ dy);
+    y2 = int16_t(y2 ^ dy);
   }
   const int64_t line = bytesperline;
   if (x1 == x2) {
@@ -140,25 +148,27 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
           [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); });
     return;
   }
+  // The axes and the direction picked by masks too (Pick: the first
+  // where the mask is all ones, else the second).
   const int32_t dx = int32_t(x2) - x1;
   const int32_t dy = std::abs(int32_t(y1) - y2);
-  const bool x_major = !(dx < dy);
-  const bool down = y2 > y1;
-  const int32_t ystep = down ? int32_t(bytesperline) : -int32_t(bytesperline);
+  const int32_t x_major = -int32_t(!(dx < dy)), down = -int32_t(y2 > y1);
+  const int32_t ystep = Pick(down, int32_t(line), -int32_t(line));
   const uint32_t a = AddressOf(x1, y1);
-  Walk w{x_major ? dx : dy,
-         x_major ? dy : dx,
-         x_major ? 1 : ystep,
-         x_major ? ystep : 1,
-         x_major,
-         down,
-         int64_t(a),
-         x1,
-         int32_t(bytesperline)};
+  const Walk w{Pick(x_major, dx, dy),
+               Pick(x_major, dy, dx),
+               Pick(x_major, 1, ystep),
+               Pick(x_major, ystep, 1),
+               x_major != 0,
+               down != 0,
+               int64_t(a),
+               x1,
+               int32_t(line)};
   // The walk covers the box of the two end points; after the last pixel a
   // minor step may still lead one line (x major) or one column further.
-  const int64_t rows = x_major ? dy + 1 : dy, columns = x_major ? dx : dx + 1;
-  const int64_t lowest = down ? 0 : -rows * line, highest = down ? rows * line + columns : columns;
+  const int32_t rows = Pick(x_major, dy + 1, dy), columns = Pick(x_major, dx, dx + 1);
+  const int64_t lowest = Pick(down, 0, -rows * int32_t(line));
+  const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
   int32_t e = w.e0();
   if (bank != no_bank) {
