@@ -51,6 +51,7 @@ constexpr Own own_keys[] = {
     {Key::kp_enter, false, true, false, HostKey::fullscreen},
     {Key::f10, true, false, true, HostKey::release_mouse},
     {Key::f5, true, false, false, HostKey::screenshot},
+    {Key::f6, true, false, false, HostKey::record},
 };
 
 bool is_letter(Key key) { return key >= Key::a && key <= Key::z; }

@@ -92,6 +92,7 @@ enum class HostKey : uint8_t {
   fullscreen,     // Alt+Enter
   release_mouse,  // Ctrl+F10
   screenshot,     // Ctrl+F5
+  record,         // Ctrl+F6: starts and stops a film of the window
 };
 
 struct OwnKey {

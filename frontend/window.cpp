@@ -37,8 +37,9 @@ WindowHost::WindowHost(Script script, std::string folder)
 
 std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder, Scale scale,
                                              std::string& error, PictureObserver observer) {
-  std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), std::move(shots_folder)));
+  std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), shots_folder));
   WindowShared& s = *host->shared;
+  s.shots_folder = std::move(shots_folder);
   s.scale = scale;
   s.observer = std::move(observer);
   s.thread = std::thread(display_thread, std::ref(s));

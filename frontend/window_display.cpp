@@ -23,6 +23,7 @@
 #include "frontend/keymap.h"
 #include "frontend/placement.h"
 #include "frontend/quiet_stderr.h"
+#include "frontend/recording.h"
 #include "frontend/window_bell.h"
 #include "frontend/window_keys.h"
 #include "frontend/window_present.h"
@@ -46,7 +47,8 @@ void WindowShared::wake_display() {
 namespace {
 
 const char* const title = "Kaloskop";
-const char* const captured_title = "Kaloskop - mouse captured, Ctrl+F10 releases it";
+const char* const captured_note = " - mouse captured, Ctrl+F10 releases it";
+const char* const recording_note = " - recording ";
 constexpr uint32_t notice_ms = 3000;  // how long a notice stays in the title
 
 std::optional<pc::mouse::Button> button_of(uint8_t sdl_button) {
@@ -139,7 +141,8 @@ class WindowDisplay {
   void own_key(HostKey key);
   void text_input(const char* utf8);
   void capture(bool on);
-  void show_title();  // the title for the state of the mouse
+  void show_title();  // the title for the state of the mouse and of a recording
+  void toggle_recording();
   void toggle_fullscreen();
   void fullscreen_by_hand_if_needed();
   void show_newest();
@@ -153,13 +156,19 @@ class WindowDisplay {
   uint32_t held = 0;  // buttons the program saw pressed and not yet released
   bool hidden = false;
   bool full = false, full_by_hand = false;
-  SDL_Rect windowed{};         // where the window was before full screen
-  uint32_t check_full_at = 0;  // when to see whether full screen came (0: not to)
-  uint32_t notice_until = 0;   // when the title's notice ends (0: none shown)
-  int x_fd = -1;               // the X connection, when the window is on one
+  SDL_Rect windowed{};                       // where the window was before full screen
+  uint32_t check_full_at = 0;                // when to see whether full screen came (0: not to)
+  uint32_t notice_until = 0;                 // when the title's notice ends (0: none shown)
+  int x_fd = -1;                             // the X connection, when the window is on one
+  std::unique_ptr<ScreenRecorder> recorder;  // the film under way
+  std::vector<std::unique_ptr<ScreenRecorder>> finishing;  // stopped, still being written
 };
 
 WindowDisplay::~WindowDisplay() {
+  // A film under way ends with the window, and is written whole.
+  if (recorder != nullptr) recorder->stop();
+  recorder.reset();
+  finishing.clear();
   if (s.wake_fd >= 0) {
     std::lock_guard<std::mutex> lock(s.m);
     close(s.wake_fd);
@@ -261,6 +270,7 @@ void WindowDisplay::run() {
       hidden = true;
     }
     fullscreen_by_hand_if_needed();
+    std::erase_if(finishing, [](const auto& film) { return film->done(); });
     if (!hidden) show_newest();
     if (beep) bell.ring();
     bell.quiet_when_done();
@@ -334,7 +344,29 @@ void WindowDisplay::own_key(HostKey key) {
     case HostKey::fullscreen: toggle_fullscreen(); break;
     case HostKey::release_mouse: capture(false); break;
     case HostKey::screenshot: s.push(Input::screenshot()); break;
+    case HostKey::record: toggle_recording(); break;
   }
+}
+
+// Ctrl+F6: a film of what the window shows starts, or the one under way
+// ends and is written while the window goes on.
+void WindowDisplay::toggle_recording() {
+  if (recorder != nullptr) {
+    recorder->stop();
+    finishing.push_back(std::move(recorder));
+  } else if (!recorder_maker()) {
+    std::fprintf(stderr, "kaloskop: this build records no films\n");
+  } else {
+    std::unique_ptr<ScreenRecorder> made = recorder_maker()();
+    std::string said;
+    if (made->start(s.shots_folder, said)) {
+      std::fprintf(stderr, "kaloskop: recording %s\n", said.c_str());
+      recorder = std::move(made);
+    } else {
+      std::fprintf(stderr, "kaloskop: %s\n", said.c_str());
+    }
+  }
+  if (notice_until == 0) show_title();
 }
 
 void WindowDisplay::text_input(const char* utf8) {
@@ -354,7 +386,12 @@ void WindowDisplay::capture(bool on) {
   if (notice_until == 0) show_title();
 }
 
-void WindowDisplay::show_title() { SDL_SetWindowTitle(window, captured ? captured_title : title); }
+void WindowDisplay::show_title() {
+  std::string text = title;
+  if (recorder != nullptr) text += recording_note + recorder->name() + ", Ctrl+F6 stops";
+  if (captured) text += captured_note;
+  SDL_SetWindowTitle(window, text.c_str());
+}
 
 // Desktop full screen, asked of the window manager. Where none does it
 // (no window manager at all, as on a bare X server) the window is made
@@ -420,6 +457,7 @@ void WindowDisplay::show_newest() {
   }
   s.let_go(presenter->show(picture));
   if (s.observer) s.observer(picture, frame);
+  if (recorder != nullptr) recorder->picture(picture, frame);
 }
 
 }  // namespace

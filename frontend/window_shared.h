@@ -96,6 +96,7 @@ struct WindowShared {
   uint32_t wake_event = 0;
   Scale scale = Scale::sharp;
   PictureObserver observer;  // set before the display thread starts
+  std::string shots_folder;  // where Ctrl+F6 puts its films
   std::thread thread;
 
   void push(const Input& in) {

@@ -1,7 +1,7 @@
-// MP4 (H.264) and WebM (VP9) through FFmpeg's libraries: each frame's
-// colour indices, enlarged, go through swscale from the 256-colour table to
-// YUV 4:2:0 (limited range, BT.601, what every player reads) and into the
-// encoder; its packets into the container.
+// The frames go through swscale into YUV 4:2:0 and into the encoder, its
+// packets into the container.
+#include "frontend/export/video.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,10 +10,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <thread>
-
-#include "frontend/export/writer.h"
 
 namespace frontend::exporting {
 
@@ -38,13 +37,12 @@ const Codec vp9{"webm",
                 "libvpx-vp9",
                 {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "30"}}};
 
-class VideoWriter final : public FilmWriter {
- public:
-  explicit VideoWriter(const FilmShape& shape)
-      : shape(shape), width(shape.width * shape.scale), height(shape.height * shape.scale) {}
+}  // namespace
 
-  ~VideoWriter() override {
-    sws_freeContext(scaler);
+struct VideoEncoder::State {
+  ~State() {
+    sws_freeContext(indexed);
+    sws_freeContext(fitted);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&encoder);
@@ -54,90 +52,11 @@ class VideoWriter final : public FilmWriter {
     }
   }
 
-  bool open(const Codec& codec, const std::string& path) {
-    int code = avformat_alloc_output_context2(&container, nullptr, codec.container, path.c_str());
-    if (code < 0) return fail("no " + std::string(codec.container) + " writer: " + av_error(code));
-    const AVCodec* found = avcodec_find_encoder_by_name(codec.encoder);
-    if (found == nullptr) return fail("FFmpeg has no " + std::string(codec.encoder) + " encoder");
-    stream = avformat_new_stream(container, nullptr);
-    encoder = avcodec_alloc_context3(found);
-    frame = av_frame_alloc();
-    packet = av_packet_alloc();
-    if (stream == nullptr || encoder == nullptr || frame == nullptr || packet == nullptr)
-      return fail("out of memory");
-    encoder->width = width;
-    encoder->height = height;
-    encoder->time_base = AVRational{1, shape.fps};
-    encoder->framerate = AVRational{shape.fps, 1};
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->color_range = AVCOL_RANGE_MPEG;
-    encoder->colorspace = AVCOL_SPC_SMPTE170M;
-    encoder->bit_rate = 0;
-    encoder->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (container->oformat->flags & AVFMT_GLOBALHEADER)
-      encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    for (const auto& [name, value] : codec.options) av_dict_set(&options, name, value, 0);
-    code = avcodec_open2(encoder, found, &options);
-    av_dict_free(&options);
-    if (code < 0)
-      return fail("cannot start the " + std::string(codec.encoder) + " encoder: " + av_error(code));
-    code = avcodec_parameters_from_context(stream->codecpar, encoder);
-    if (code < 0) return fail(av_error(code));
-    stream->time_base = encoder->time_base;
-
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    code = av_frame_get_buffer(frame, 0);
-    if (code < 0) return fail(av_error(code));
-    scaler = sws_getContext(width, height, AV_PIX_FMT_PAL8, width, height, AV_PIX_FMT_YUV420P,
-                            SWS_POINT, nullptr, nullptr, nullptr);
-    if (scaler == nullptr) return fail("no colour conversion to YUV 4:2:0");
-
-    code = avio_open(&container->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (code < 0) return fail(av_error(code));
-    AVDictionary* muxing = nullptr;
-    // A film for the web starts playing before it has all come.
-    if (codec.container == std::string_view("mp4"))
-      av_dict_set(&muxing, "movflags", "+faststart", 0);
-    code = avformat_write_header(container, &muxing);
-    av_dict_free(&muxing);
-    if (code < 0) return fail(av_error(code));
-    return true;
+  bool fail(std::string reason) {
+    if (why.empty()) why = std::move(reason);
+    return false;
   }
 
-  bool add(const pc::vga::Picture& picture) override {
-    if (!why.empty()) return false;
-    if (picture.kind != pc::vga::ScreenKind::graphics || picture.width != shape.width ||
-        picture.height != shape.height)
-      return fail("the screen changed its size while a film was taken");
-    enlarge(picture, shape.scale, pixels);
-    // swscale's palette: one native 32-bit ARGB word an entry.
-    uint32_t colours[256];
-    for (size_t i = 0; i < 256; ++i)
-      colours[i] = 0xFF000000u | uint32_t(picture.rgb[i * 3]) << 16 |
-                   uint32_t(picture.rgb[i * 3 + 1]) << 8 | picture.rgb[i * 3 + 2];
-    const uint8_t* planes[2] = {pixels.data(), reinterpret_cast<const uint8_t*>(colours)};
-    const int strides[2] = {width, 0};
-    int code = av_frame_make_writable(frame);
-    if (code < 0) return fail(av_error(code));
-    sws_scale(scaler, planes, strides, 0, height, frame->data, frame->linesize);
-    frame->pts = next_pts++;
-    return send(frame);
-  }
-
-  bool finish() override {
-    if (!why.empty()) return false;
-    if (!send(nullptr)) return false;
-    int code = av_write_trailer(container);
-    if (code < 0) return fail(av_error(code));
-    code = avio_closep(&container->pb);
-    if (code < 0) return fail(av_error(code));
-    return true;
-  }
-
- private:
   // One frame (nothing: the end) into the encoder, and every packet it
   // has ready into the file.
   bool send(const AVFrame* input) {
@@ -147,7 +66,8 @@ class VideoWriter final : public FilmWriter {
       code = avcodec_receive_packet(encoder, packet);
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
       if (code < 0) return fail("encoding failed: " + av_error(code));
-      // Each frame lasts one tick: without it the container cuts the last.
+      // A frame lasts until the next; the last one tick, without which the
+      // container would cut it.
       if (packet->duration == 0) packet->duration = 1;
       av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -156,27 +76,188 @@ class VideoWriter final : public FilmWriter {
     }
   }
 
-  FilmShape shape;
-  int width, height;
+  bool ready_frame(int64_t at) {
+    if (!why.empty()) return false;
+    if (at <= last_at) return fail("frames out of order");
+    const int code = av_frame_make_writable(frame);
+    if (code < 0) return fail(av_error(code));
+    frame->pts = at;
+    last_at = at;
+    return true;
+  }
+
   AVFormatContext* container = nullptr;
   AVStream* stream = nullptr;
   AVCodecContext* encoder = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* scaler = nullptr;
+  SwsContext* indexed = nullptr;  // colour indices, the film's size
+  SwsContext* fitted = nullptr;   // RGB of fitted_w x fitted_h into its place
+  int fitted_w = 0, fitted_h = 0, fit_x = 0, fit_y = 0, fit_w = 0, fit_h = 0;
   std::vector<uint8_t> pixels;
-  int64_t next_pts = 0;
+  int64_t last_at = -1;
+  std::string why;
+};
+
+VideoEncoder::VideoEncoder() : state(std::make_unique<State>()) {}
+VideoEncoder::~VideoEncoder() = default;
+const std::string& VideoEncoder::error() const { return state->why; }
+
+bool VideoEncoder::open(Format format, const std::string& path, int width, int height,
+                        int ticks_per_second) {
+  // The libraries' notes on standard error only for what went wrong.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+  State& s = *state;
+  const Codec& codec = format == Format::webm ? vp9 : h264;
+  int code = avformat_alloc_output_context2(&s.container, nullptr, codec.container, path.c_str());
+  if (code < 0) return s.fail("no " + std::string(codec.container) + " writer: " + av_error(code));
+  const AVCodec* found = avcodec_find_encoder_by_name(codec.encoder);
+  if (found == nullptr) return s.fail("FFmpeg has no " + std::string(codec.encoder) + " encoder");
+  s.stream = avformat_new_stream(s.container, nullptr);
+  s.encoder = avcodec_alloc_context3(found);
+  s.frame = av_frame_alloc();
+  s.packet = av_packet_alloc();
+  if (s.stream == nullptr || s.encoder == nullptr || s.frame == nullptr || s.packet == nullptr)
+    return s.fail("out of memory");
+  AVCodecContext& e = *s.encoder;
+  e.width = width;
+  e.height = height;
+  e.time_base = AVRational{1, ticks_per_second};
+  e.framerate = AVRational{ticks_per_second, 1};
+  e.pix_fmt = AV_PIX_FMT_YUV420P;
+  e.color_range = AVCOL_RANGE_MPEG;
+  e.colorspace = AVCOL_SPC_SMPTE170M;
+  e.bit_rate = 0;
+  e.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (s.container->oformat->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  for (const auto& [name, value] : codec.options) av_dict_set(&options, name, value, 0);
+  code = avcodec_open2(s.encoder, found, &options);
+  av_dict_free(&options);
+  if (code < 0)
+    return s.fail("cannot start the " + std::string(codec.encoder) + " encoder: " + av_error(code));
+  code = avcodec_parameters_from_context(s.stream->codecpar, s.encoder);
+  if (code < 0) return s.fail(av_error(code));
+  s.stream->time_base = e.time_base;
+
+  s.frame->format = AV_PIX_FMT_YUV420P;
+  s.frame->width = width;
+  s.frame->height = height;
+  code = av_frame_get_buffer(s.frame, 0);
+  if (code < 0) return s.fail(av_error(code));
+
+  code = avio_open(&s.container->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (code < 0) return s.fail(av_error(code));
+  AVDictionary* muxing = nullptr;
+  // A film for the web starts playing before it has all come.
+  if (format == Format::mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
+  code = avformat_write_header(s.container, &muxing);
+  av_dict_free(&muxing);
+  if (code < 0) return s.fail(av_error(code));
+  return true;
+}
+
+bool VideoEncoder::add_indexed(const pc::vga::Picture& picture, int scale, int64_t at) {
+  State& s = *state;
+  const int width = s.encoder->width, height = s.encoder->height;
+  if (picture.kind != pc::vga::ScreenKind::graphics || picture.width * scale != width ||
+      picture.height * scale != height)
+    return s.fail("the screen changed its size while a film was taken");
+  if (!s.ready_frame(at)) return false;
+  if (s.indexed == nullptr) {
+    s.indexed = sws_getContext(width, height, AV_PIX_FMT_PAL8, width, height, AV_PIX_FMT_YUV420P,
+                               SWS_POINT, nullptr, nullptr, nullptr);
+    if (s.indexed == nullptr) return s.fail("no colour conversion to YUV 4:2:0");
+  }
+  enlarge(picture, scale, s.pixels);
+  // swscale's palette: one native 32-bit ARGB word an entry.
+  uint32_t colours[256];
+  for (size_t i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t(picture.rgb[i * 3]) << 16 |
+                 uint32_t(picture.rgb[i * 3 + 1]) << 8 | picture.rgb[i * 3 + 2];
+  const uint8_t* planes[2] = {s.pixels.data(), reinterpret_cast<const uint8_t*>(colours)};
+  const int strides[2] = {width, 0};
+  sws_scale(s.indexed, planes, strides, 0, height, s.frame->data, s.frame->linesize);
+  return s.send(s.frame);
+}
+
+bool VideoEncoder::add_rgb(const pc::Frame& rgb, int64_t at) {
+  State& s = *state;
+  if (rgb.width <= 0 || rgb.height <= 0) return s.fail("an empty picture");
+  if (!s.ready_frame(at)) return false;
+  const int width = s.encoder->width, height = s.encoder->height;
+  if (s.fitted == nullptr || s.fitted_w != rgb.width || s.fitted_h != rgb.height) {
+    // The largest even rectangle of the picture's proportions, centred.
+    const double k = std::min(double(width) / rgb.width, double(height) / rgb.height);
+    s.fit_w = std::max(2, int(rgb.width * k) & ~1);
+    s.fit_h = std::max(2, int(rgb.height * k) & ~1);
+    s.fit_x = ((width - s.fit_w) / 2) & ~1;
+    s.fit_y = ((height - s.fit_h) / 2) & ~1;
+    sws_freeContext(s.fitted);
+    s.fitted = sws_getContext(rgb.width, rgb.height, AV_PIX_FMT_RGB24, s.fit_w, s.fit_h,
+                              AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    if (s.fitted == nullptr) return s.fail("no colour conversion to YUV 4:2:0");
+    s.fitted_w = rgb.width;
+    s.fitted_h = rgb.height;
+  }
+  AVFrame& f = *s.frame;
+  if (s.fit_w != width || s.fit_h != height) {
+    // Black around: Y 16, Cb and Cr 128 in limited range.
+    for (int y = 0; y < height; ++y) std::memset(f.data[0] + y * f.linesize[0], 16, size_t(width));
+    for (int p = 1; p <= 2; ++p)
+      for (int y = 0; y < height / 2; ++y)
+        std::memset(f.data[p] + y * f.linesize[p], 128, size_t(width / 2));
+  }
+  uint8_t* into[3] = {f.data[0] + s.fit_y * f.linesize[0] + s.fit_x,
+                      f.data[1] + (s.fit_y / 2) * f.linesize[1] + s.fit_x / 2,
+                      f.data[2] + (s.fit_y / 2) * f.linesize[2] + s.fit_x / 2};
+  const uint8_t* planes[1] = {rgb.rgb.data()};
+  const int strides[1] = {rgb.width * 3};
+  sws_scale(s.fitted, planes, strides, 0, rgb.height, into, f.linesize);
+  return s.send(s.frame);
+}
+
+bool VideoEncoder::finish() {
+  State& s = *state;
+  if (!s.why.empty()) return false;
+  if (!s.send(nullptr)) return false;
+  int code = av_write_trailer(s.container);
+  if (code < 0) return s.fail(av_error(code));
+  code = avio_closep(&s.container->pb);
+  if (code < 0) return s.fail(av_error(code));
+  return true;
+}
+
+namespace {
+
+// The export's writer: one frame a tick of 1/fps s.
+class VideoWriter final : public FilmWriter {
+ public:
+  explicit VideoWriter(const FilmShape& shape) : shape(shape) {}
+
+  bool open(Format format, const std::string& path) {
+    return video.open(format, path, shape.width * shape.scale, shape.height * shape.scale,
+                      shape.fps) ||
+           fail(video.error());
+  }
+  bool add(const pc::vga::Picture& picture) override {
+    return video.add_indexed(picture, shape.scale, next++) || fail(video.error());
+  }
+  bool finish() override { return video.finish() || fail(video.error()); }
+
+ private:
+  FilmShape shape;
+  VideoEncoder video;
+  int64_t next = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<FilmWriter> open_video(Format format, const std::string& path,
                                        const FilmShape& shape, std::string& error) {
-  // The libraries' notes on standard error only for what went wrong.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   auto writer = std::make_unique<VideoWriter>(shape);
-  if (!writer->open(format == Format::mp4 ? h264 : vp9, path)) {
+  if (!writer->open(format, path)) {
     error = writer->error();
     return nullptr;
   }

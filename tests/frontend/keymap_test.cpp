@@ -121,6 +121,9 @@ TEST(KeyMap, TheHostsOwnKeysAreKeptFromTheProgram) {
       {Key::f5, ctrl, true, HostKey::screenshot, false},  // held: one shot
       {Key::f5, alt, false, std::nullopt, false},
       {Key::f5, none, false, std::nullopt, false},
+      {Key::f6, ctrl, false, HostKey::record, true},
+      {Key::f6, ctrl, true, HostKey::record, false},  // held: one start or stop
+      {Key::f6, none, false, std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.key));

@@ -1,0 +1,169 @@
+// Ctrl+F6 in the window under a virtual X server: the title says that it
+// records, and the film it leaves in the shots folder plays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/support/kaloskop_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// A virtual X server on a display it picks itself (told through a pipe).
+pid_t start_xvfb(std::string& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  display = number.empty() ? "" : ":" + number;
+  return pid;
+}
+
+std::string run_text(const std::string& command) {
+  std::string text;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[256];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  pclose(p);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
+  if (!have("Xvfb") || !have("xdotool") || !have("ffprobe"))
+    GTEST_SKIP() << "no Xvfb, xdotool or ffprobe";
+  std::string display;
+  const pid_t xvfb = start_xvfb(display);
+  ASSERT_FALSE(display.empty()) << "the virtual X server did not start";
+  char name[] = "/tmp/ksrecXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name;
+  // The caffeine view, turning.
+  std::string script = "wait 1500\nkey home\n";
+  for (const std::string& file : testsupport::home_files(".DAT")) {
+    if (file == "CAFFEINE.DAT") break;
+    script += "key down\n";
+  }
+  script += "key enter\nwait 300\nkey 6\n";
+  {
+    std::FILE* f = std::fopen((folder + "/script.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  const std::string err = folder + "/err.txt";
+  std::fflush(nullptr);
+  const pid_t program = fork();
+  if (program == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("KALOSKOP_DISPLAY", "window", 1);
+    setenv("KALOSKOP_SCRIPT", (folder + "/script.txt").c_str(), 1);
+    setenv("KALOSKOP_SHOTS", folder.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = open("/dev/null", O_WRONLY);
+    dup2(o, 1);
+    dup2(e, 2);
+    execl(KALOSKOP_BINARY, KALOSKOP_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string x = "DISPLAY=" + display + " ";
+  const std::string window =
+      run_text(x + "timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
+  ASSERT_FALSE(window.empty()) << testsupport::read_file(err);
+  run_text(x + "xdotool windowfocus --sync " + window);
+  // The view is up and turning after the script's first two seconds.
+  std::this_thread::sleep_for(2500ms);
+  run_text(x + "xdotool key ctrl+F6");
+  EXPECT_TRUE(wait_for(
+      [&] {
+        return run_text(x + "xdotool getwindowname " + window)
+                   .find("recording kaloskop-0001.mp4") != std::string::npos;
+      },
+      5000ms))
+      << run_text(x + "xdotool getwindowname " + window);
+  std::this_thread::sleep_for(1500ms);
+  run_text(x + "xdotool key ctrl+F6");
+  EXPECT_TRUE(wait_for(
+      [&] { return testsupport::read_file(err).find("recorded ") != std::string::npos; }, 10000ms))
+      << testsupport::read_file(err);
+  EXPECT_EQ(run_text(x + "xdotool getwindowname " + window), "Kaloskop");
+  run_text(x + "xdotool key Escape");
+  std::this_thread::sleep_for(300ms);
+  run_text(x + "xdotool key ctrl+q");
+  int raw = 0;
+  if (!wait_for([&] { return waitpid(program, &raw, WNOHANG) == program; }, 10000ms)) {
+    kill(program, SIGKILL);
+    waitpid(program, &raw, 0);
+  }
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+
+  const std::string film = folder + "/kaloskop-0001.mp4";
+  const std::string probed = run_text(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,pix_fmt,nb_read_frames -of csv=p=0 " +
+      film + " 2>&1");
+  EXPECT_TRUE(probed.starts_with("h264,640,480,yuv420p,")) << probed;
+  const size_t comma = probed.find_last_of(',');
+  const int frames = comma == std::string::npos ? 0 : std::atoi(probed.c_str() + comma + 1);
+  // A second and a half of a view that draws a frame every other retrace.
+  EXPECT_GT(frames, 20) << probed;
+  EXPECT_LT(frames, 200) << probed;
+  // Nothing but the film and the test's own files is left.
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u) << "only script, errors and film";
+  fs::remove_all(folder);
+}
+
+}  // namespace
