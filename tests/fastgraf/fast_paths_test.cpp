@@ -72,8 +72,8 @@ class FastPaths : public ::testing::TestWithParam<Setup> {
     ymax = fastgraf::GetMaxY();
   }
 
-  // A place near a bank edge of page `page` (or anywhere, now and then).
-  void NearAnEdge(uint16_t page, int& x, int& y) {
+  // A place near a bank edge of a page (or anywhere, now and then).
+  void NearAnEdge(int& x, int& y) {
     const uint32_t line = fastgraf::bytesperline;
     const uint32_t page_bytes = uint32_t(ymax + 1) * line;
     if (page_bytes <= 0x10000 || rng() % 5 == 0) {
@@ -82,7 +82,6 @@ class FastPaths : public ::testing::TestWithParam<Setup> {
       return;
     }
     const uint32_t edge = 0x10000u * (1 + rng() % ((page_bytes - 1) / 0x10000));
-    (void)page;
     x = std::clamp(int(edge % line) + int(rng() % 9) - 4, 0, int(xmax));
     y = std::clamp(int(edge / line) + int(rng() % 7) - 3, 0, int(ymax));
   }
@@ -134,7 +133,7 @@ TEST_P(FastPaths, LinesSetThePixelsOfThePlainWalk) {
   for (int k = 0; k < 3000; ++k) {
     const uint8_t page = uint8_t(rng() % fastgraf::numpages);
     int x, y;
-    NearAnEdge(page, x, y);
+    NearAnEdge(x, y);
     // short bonds, long ones, steep and flat ones, the axes
     const int reach = k % 4 == 0 ? int(xmax) : (k % 4 == 1 ? 40 : 8);
     int x2 = Near(x, reach, xmax), y2 = Near(y, reach, ymax);
@@ -162,7 +161,7 @@ TEST_P(FastPaths, RectsFillThePixelsOfThePlainRows) {
   for (int k = 0; k < 1500; ++k) {
     const uint8_t page = uint8_t(rng() % fastgraf::numpages);
     int x, y;
-    NearAnEdge(page, x, y);
+    NearAnEdge(x, y);
     const int w = k % 5 == 0 ? int(rng() % (xmax + 1u)) : int(rng() % 40),
               h = k % 7 == 0 ? int(rng() % (ymax + 1u)) : int(rng() % 30);
     R r{page,       int16_t(x - int(rng() % 20)),        int16_t(y - int(rng() % 15)), int16_t(w),
@@ -209,7 +208,7 @@ TEST_P(FastPaths, SpritesAddThePixelsOfThePlainRows) {
   for (int k = 0; k < 1500; ++k) {
     const uint8_t page = uint8_t(rng() % fastgraf::numpages);
     int x, y;
-    NearAnEdge(page, x, y);
+    NearAnEdge(x, y);
     S s{page,
         int16_t(x - int(rng() % 30)),
         int16_t(y - int(rng() % 30)),
