@@ -65,7 +65,7 @@ int run(int (*program)()) {
   if (settings->display == Display::headless) {
     host = std::make_unique<HeadlessHost>(std::move(script), folder, !settings->shots.empty());
   } else {
-    host = WindowHost::open(std::move(script), folder, settings->scale, error);
+    host = WindowHost::open(std::move(script), folder, *settings, error);
     if (!host) {
       return refuse("no display to open a window on (" + error +
                     "); set KALOSKOP_DISPLAY=headless to run without one");

@@ -20,6 +20,11 @@ std::optional<Settings> read_settings(std::string& error) {
     else if (*v == "nearest") s.scale = Scale::nearest;
     else return error = pc::bad_setting("KALOSKOP_SCALE", "sharp, integer, nearest"), std::nullopt;
   }
+  if (auto v = pc::setting("KALOSKOP_STATS")) {
+    if (*v == "1") s.stats = true;
+    else if (*v == "0") s.stats = false;
+    else return error = pc::bad_setting("KALOSKOP_STATS", "1, 0"), std::nullopt;
+  }
   return s;
 }
 

@@ -1,6 +1,7 @@
 // The front end's own settings, read once from KALOSKOP_* environment
 // variables beside the PC's: which host shows the program, the script it
-// plays, where shots go and how the window enlarges the picture.
+// plays, where shots go, how the window enlarges the picture and whether
+// it reports its pace.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct Settings {
   std::string script;  // empty: none
   std::string shots;   // empty: the folder current at start
   Scale scale = Scale::sharp;
+  bool stats = false;  // the window's frame counts and CPU share, once a second
 };
 
 // Reads the environment. On a value outside its list, returns nothing and

@@ -16,16 +16,6 @@
 
 namespace frontend {
 
-namespace {
-
-// A poll that finds nothing sleeps 1 ms; after a second without any input
-// it sleeps up to the next retrace start, at most 10 ms (input still wakes
-// it at once), so that a program idling in a polling loop costs next to
-// nothing.
-constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
-
-}  // namespace
-
 void WindowHost::slow_presents_for_tests(std::chrono::microseconds extra) {
   frontend::slow_presents_for_tests(extra);
 }
@@ -35,12 +25,14 @@ WindowHost::WindowHost(Script script, std::string folder)
       player(std::move(script), folder),
       shots(std::move(folder)) {}
 
-std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder, Scale scale,
-                                             std::string& error, PictureObserver observer) {
+std::unique_ptr<WindowHost> WindowHost::open(Script script, std::string shots_folder,
+                                             const Settings& settings, std::string& error,
+                                             PictureObserver observer) {
   std::unique_ptr<WindowHost> host(new WindowHost(std::move(script), shots_folder));
   WindowShared& s = *host->shared;
   s.shots_folder = std::move(shots_folder);
-  s.scale = scale;
+  s.scale = settings.scale;
+  s.stats = settings.stats;
   s.observer = std::move(observer);
   s.thread = std::thread(display_thread, std::ref(s));
   std::unique_lock<std::mutex> lock(s.m);
@@ -114,14 +106,25 @@ void WindowHost::screenshot() {
   shared->tell(said);
 }
 
+namespace {
+
+// A poll that finds nothing lasts 1 ms. A program that idles in a polling
+// loop, with neither input nor a look at the retrace for a second, costs
+// next to nothing when its polls sleep longer, up to 10 ms (input still
+// wakes them at once). A program that paces itself by the retrace never
+// gets a longer poll: one that ended at or past a retrace start would make
+// it wait for the next one, and it would draw at every other retrace.
+constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
+
+}  // namespace
+
 // Sleeps on the real clock until `until_us`, a keystroke for Wait::key, or
 // any input for a poll; input wakes it at once.
 void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
   const uint64_t started_us = now_us();
-  if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
-    until_us = std::max(
-        until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
-  }
+  if (kind == pc::Wait::retrace) retrace_us = started_us;
+  if (kind == pc::Wait::poll && started_us - std::max(input_us, retrace_us) >= idle_after_us)
+    until_us = std::max(until_us, started_us + idle_poll_us);
   bool came = false;
   for (;;) {
     came |= deliver_input();
@@ -149,6 +152,11 @@ void WindowHost::pump() {
 // the same as the last one: an unchanged screen is not scanned out again.
 void WindowHost::new_frame(uint64_t frame) {
   WindowShared& s = *shared;
+  if (pc::vga::screen().kind == pc::vga::ScreenKind::graphics) {
+    const uint32_t start_now = pc::vga::display_start();
+    if (start_now != last_start) s.frames_drawn.fetch_add(1, std::memory_order_relaxed);
+    last_start = start_now;
+  }
   const bool blink_on = pc::vga::blink_on(frame);
   if (taken && pc::vga::picture_is(*taken, blink_on)) return;
   std::shared_ptr<pc::vga::Picture> picture;

@@ -31,9 +31,11 @@ class WindowHost final : public pc::Host {
   // Opens the window; nothing (and `error` set) when no display is there,
   // including when SDL could only offer a video driver that shows nothing
   // and the user did not ask for it by name.
+  // The window's own choices come from `settings` (scale, stats);
   // `observer`, when given, is told of every picture the window shows.
-  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder, Scale scale,
-                                          std::string& error, PictureObserver observer = nullptr);
+  static std::unique_ptr<WindowHost> open(Script script, std::string shots_folder,
+                                          const Settings& settings, std::string& error,
+                                          PictureObserver observer = nullptr);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -60,9 +62,11 @@ class WindowHost final : public pc::Host {
   ScriptPlayer player;
   NumberedShots shots;
   std::chrono::steady_clock::time_point start;
-  uint64_t input_us = 0;                          // when input last came
   std::shared_ptr<const pc::vga::Picture> taken;  // the last picture handed over
   std::vector<Input> batch;                       // input being delivered
+  uint64_t input_us = 0;                          // when input last came
+  uint64_t retrace_us = 0;                        // when the program last waited for the retrace
+  uint32_t last_start = 0;                        // the display start at the last frame
 };
 
 }  // namespace frontend

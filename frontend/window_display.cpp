@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "frontend/keymap.h"
+#include "frontend/pace.h"
 #include "frontend/placement.h"
 #include "frontend/quiet_stderr.h"
 #include "frontend/recording.h"
@@ -152,6 +153,7 @@ class WindowDisplay {
   SDL_Window* window = nullptr;
   std::unique_ptr<Presenter> presenter;
   WindowBell bell;
+  std::optional<PaceReport> pace;  // with KALOSKOP_STATS
   bool captured = false;
   uint32_t held = 0;  // buttons the program saw pressed and not yet released
   bool hidden = false;
@@ -224,6 +226,7 @@ bool WindowDisplay::open(std::string& error) {
     s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   }
   SDL_StartTextInput();
+  if (s.stats) pace.emplace();
   return true;
 }
 
@@ -232,7 +235,8 @@ void WindowDisplay::run() {
     SDL_Event e;
     // Events and pictures wake the thread; the timeout only ends the tone
     // and the title's notice, and looks whether full screen came.
-    const int timeout_ms = bell.playing() || check_full_at != 0 || notice_until != 0 ? 20 : 500;
+    int timeout_ms = bell.playing() || check_full_at != 0 || notice_until != 0 ? 20 : 500;
+    if (pace) timeout_ms = std::min(timeout_ms, pace->due_in_ms());
     if (s.wake_fd >= 0) {
       // Everything the X connection brought is handled first, so that a
       // wait on it wakes only for more.
@@ -274,6 +278,7 @@ void WindowDisplay::run() {
     if (!hidden) show_newest();
     if (beep) bell.ring();
     bell.quiet_when_done();
+    if (pace) pace->report_if_due(s.frames_drawn.load(), s.pictures_shown.load());
   }
 }
 
@@ -456,6 +461,7 @@ void WindowDisplay::show_newest() {
     s.fresh = false;
   }
   s.let_go(presenter->show(picture));
+  s.pictures_shown.fetch_add(1, std::memory_order_relaxed);
   if (s.observer) s.observer(picture, frame);
   if (recorder != nullptr) recorder->picture(picture, frame);
 }

@@ -2,6 +2,7 @@
 // from the desktop for the PC, and the pictures the PC hands the display.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -95,8 +96,11 @@ struct WindowShared {
   int wake_fd = -1;
   uint32_t wake_event = 0;
   Scale scale = Scale::sharp;
+  bool stats = false;        // report the pace once a second (KALOSKOP_STATS)
   PictureObserver observer;  // set before the display thread starts
   std::string shots_folder;  // where Ctrl+F6 puts its films
+  // The pace: frames the program drew (pages turned), pictures shown.
+  std::atomic<uint32_t> frames_drawn{0}, pictures_shown{0};
   std::thread thread;
 
   void push(const Input& in) {

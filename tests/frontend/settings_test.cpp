@@ -9,7 +9,7 @@
 namespace {
 
 const char* const variables[] = {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT", "KALOSKOP_SHOTS",
-                                 "KALOSKOP_SCALE"};
+                                 "KALOSKOP_SCALE", "KALOSKOP_STATS"};
 
 // Each case starts from an environment without the front end's settings
 // and leaves the outer environment as it found it.
@@ -39,6 +39,7 @@ TEST_F(FrontendSettings, DefaultsWithNothingSetOrEmpty) {
     EXPECT_TRUE(s->script.empty());
     EXPECT_TRUE(s->shots.empty());
     EXPECT_EQ(s->scale, frontend::Scale::sharp);
+    EXPECT_FALSE(s->stats);
   }
 }
 
@@ -62,6 +63,8 @@ TEST_F(FrontendSettings, AcceptsEveryListedValue) {
        [](const frontend::Settings& s) { EXPECT_EQ(s.scale, frontend::Scale::integer); }},
       {"KALOSKOP_SCALE", "nearest",
        [](const frontend::Settings& s) { EXPECT_EQ(s.scale, frontend::Scale::nearest); }},
+      {"KALOSKOP_STATS", "1", [](const frontend::Settings& s) { EXPECT_TRUE(s.stats); }},
+      {"KALOSKOP_STATS", "0", [](const frontend::Settings& s) { EXPECT_FALSE(s.stats); }},
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -85,6 +88,7 @@ TEST_F(FrontendSettings, RejectsValuesOutsideTheirList) {
       {"KALOSKOP_DISPLAY", "Window", "window, headless"},
       {"KALOSKOP_DISPLAY", "sdl", "window, headless"},
       {"KALOSKOP_SCALE", "smooth", "sharp, integer, nearest"},
+      {"KALOSKOP_STATS", "yes", "1, 0"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

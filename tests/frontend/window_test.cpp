@@ -610,6 +610,64 @@ TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
   probe = -1;
 }
 
+// The program itself turning a model with no input at all (the script's
+// keys are the program's, not the window's): every retrace a frame drawn
+// and shown, as KALOSKOP_STATS reports once a second.
+class PaceTest : public WindowTest {
+ protected:
+  std::string program_path() override {
+    const std::string home = dir.mkdir("home");
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT" || name == "kaloskop")
+        fs::copy_file(e.path(), home + "/" + name);
+    }
+    return home + "/kaloskop";
+  }
+  bool says_ready() override { return false; }
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"KALOSKOP_STATS", "1"},
+            {"KALOSKOP_SCRIPT", dir.write("turn.txt", "wait 1000\nkey enter\nwait 300\nkey 0\n")}};
+  }
+  // The report's lines so far: frames, pictures, CPU share.
+  struct Pace {
+    int frames, pictures;
+    double cpu;
+  };
+  std::vector<Pace> paces() const {
+    std::vector<Pace> found;
+    std::istringstream lines(errors());
+    for (std::string line; std::getline(lines, line);) {
+      Pace p{};
+      if (std::sscanf(line.c_str(), "kaloskop: %d frames, %d pictures, %lf%% CPU", &p.frames,
+                      &p.pictures, &p.cpu) == 3)
+        found.push_back(p);
+    }
+    return found;
+  }
+};
+
+TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetrace) {
+  // Two seconds to reach the turning view, then four of nothing but turning.
+  ASSERT_TRUE(wait_for([&] { return paces().size() >= 6; }, 10000ms)) << errors();
+  const std::vector<Pace> p = paces();
+  for (size_t i = 2; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    // 70 a second; one late retrace on a busy machine may cost one.
+    EXPECT_GE(p[i].frames, 66);
+    EXPECT_LE(p[i].frames, 71);
+    EXPECT_GE(p[i].pictures, 66);
+    EXPECT_LE(p[i].pictures, p[i].frames + 1);
+    EXPECT_GT(p[i].cpu, 0.0);
+    EXPECT_LT(p[i].cpu, 100.0);
+  }
+  x("xdotool key Escape");
+  x("xdotool key ctrl+q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 0);
+  probe = -1;
+}
+
 // Without a display SDL falls back to a video driver that shows nothing:
 // that counts as no display, unless the user asked for it by name. (In a
 // child: the display libraries SDL tries and unloads again on the way keep
