@@ -12,9 +12,7 @@ namespace frontend {
 HeadlessHost::HeadlessHost(Script script, std::string folder, bool exit_shot)
     : player(std::move(script), folder),
       shots_folder(std::move(folder)),
-      exit_shot_wanted(exit_shot) {
-  player.deliver_until(0);
-}
+      exit_shot_wanted(exit_shot) {}
 
 void HeadlessHost::advance_to(uint64_t until_us) {
   while (!player.used_up() && !player.held()) {

@@ -59,12 +59,15 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(HeadlessClock, KeysArriveAtTheirScriptTimes) {
-  Headless pc("wait 100\nkey a\nwait 50\nkey up\nwait 1000\ntype xy\n");
+  // The keys before the first wait are typed ahead: there when the program
+  // starts reading, not lost to the power-on.
+  Headless pc("type go\nwait 100\nkey a\nwait 50\nkey up\nwait 1000\ntype xy\n");
   struct Expected {
     uint8_t character;
     uint32_t at_ms;
   };
-  const Expected keys[] = {{'a', 100}, {0, 150}, {72, 150}, {'x', 1150}, {'y', 1150}};
+  const Expected keys[] = {{'g', 0},  {'o', 0},    {'a', 100}, {0, 150},
+                           {72, 150}, {'x', 1150}, {'y', 1150}};
   for (const Expected& k : keys) {
     EXPECT_EQ(pc::console::readkey(), k.character);
     EXPECT_EQ(pc::now_ms(), k.at_ms) << int(k.character);
@@ -159,7 +162,8 @@ TEST(HeadlessStall, InputThatCanNoLongerComeEndsWith124AfterAMinute) {
        61'000},
       {"polling", "key a\nwait 30\n",
        [] {
-         for (;;) pc::console::keypressed();
+         for (;;)
+           if (pc::console::keypressed()) pc::console::readkey();
        },
        60'030},
       {"delays", "wait 10\nshot x\n",
