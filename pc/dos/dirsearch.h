@@ -43,8 +43,13 @@ uint16_t mkdir(std::string_view path);
 // a directory search shows it.
 std::string dos_path(std::string_view host_path);
 
-// The running program's full DOS path ("C:\...\KALOSKOP.EXE" style).
+// The running program's full DOS path ("C:\...\KALOSKOP.EXE" style): the
+// host binary's, unless the front end started the program from elsewhere
+// (as a DOS emulator runs a program from a mounted folder).
 std::string program_path();
+// The host path of the program the machine runs; empty: the host binary.
+// A power-on forgets it.
+void set_program_host_path(std::string host_path);
 // Environment variables as the program sees them ("" when not set).
 std::string getenv(std::string_view name);
 

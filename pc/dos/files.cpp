@@ -1,13 +1,17 @@
 #include "pc/dos/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "pc/devices.h"
+#include "pc/dos/dirsearch.h"
 #include "pc/dos/names.h"
 #include "pc/dos/paths.h"
 
@@ -78,12 +82,71 @@ bool has_wildcard(std::string_view path) {
   return path.find_first_of("*?") != std::string_view::npos;
 }
 
+struct PresentedFile {
+  std::string dir, name;  // the host folder, the name as DOS sees it (any case)
+  std::string content;
+};
+std::optional<PresentedFile> presented;
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(uint8_t(a[i])) != std::toupper(uint8_t(b[i]))) return false;
+  return true;
+}
+
+bool is_presented(const std::string& host) {
+  if (!presented) return false;
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
+  return dir == presented->dir && same_name(host.substr(slash + 1), presented->name);
+}
+
+// The presented content through a descriptor of its own, so that reads,
+// seeks and the size behave as for a host file.
+uint16_t open_presented(File& f) {
+  OpenFile* slot = free_slot();
+  if (slot == nullptr) return too_many_open_files;
+  const int fd = memfd_create("presented", MFD_CLOEXEC);
+  if (fd < 0) return from_errno(errno, access_denied);
+  const std::string& content = presented->content;
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return disk_read_error;
+    }
+    done += size_t(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  *slot = OpenFile{fd, true, false};
+  f.handle = fd;
+  return ok;
+}
+
+// The program writes the name itself: from now on the host file counts.
+void written(const std::string& host) {
+  if (is_presented(host)) presented.reset();
+}
+
 }  // namespace
+
+void present_file(std::string host_path, std::string content) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return;
+  presented = PresentedFile{slash == 0 ? "/" : host_path.substr(0, slash),
+                            host_path.substr(slash + 1), std::move(content)};
+}
 
 void power_on() {
   power_off();
   reset_current_dir();
   forget_aliases();
+  set_program_host_path("");
+  presented.reset();
 }
 
 void power_off() {
@@ -98,6 +161,7 @@ uint16_t open_read(File& f, std::string_view path) {
   if (path.empty()) return file_not_found;
   const Resolved r = resolve(path);
   if (r.error) return r.error;
+  if (!r.names_dir && is_presented(r.host)) return open_presented(f);
   if (!r.exists) return file_not_found;
   if (r.is_dir) return access_denied;
   return open_host(f, r.host, O_RDONLY, true);
@@ -110,6 +174,7 @@ uint16_t create(File& f, std::string_view path) {
   if (r.error) return r.error;
   if (r.is_dir) return access_denied;
   if (!r.exists && has_wildcard(path)) return path_not_found;
+  written(r.host);
   return open_host(f, r.host, O_WRONLY | O_CREAT | O_TRUNC, false);
 }
 
@@ -186,6 +251,7 @@ uint16_t rename(std::string_view from, std::string_view to) {
   if (target.exists && target.host == source.host) return ok;
   if (::rename(source.host.c_str(), target.host.c_str()) != 0)
     return from_errno(errno, access_denied);
+  written(target.host);
   return ok;
 }
 
@@ -193,6 +259,7 @@ uint16_t erase(std::string_view path) {
   if (path.empty()) return file_not_found;
   const Resolved r = resolve(path);
   if (r.error) return r.error;
+  if (r.exists && !r.is_dir) written(r.host);
   if (!r.exists) return file_not_found;
   if (r.is_dir) return access_denied;
   if (::unlink(r.host.c_str()) != 0) return from_errno(errno, access_denied);

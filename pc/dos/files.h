@@ -46,4 +46,11 @@ uint16_t copy_mode(std::string_view from, std::string_view to);
 // path cannot be resolved.
 std::string host_path(std::string_view dos_path);
 
+// A file the machine shows in place of the host file `host_path` (which
+// need not exist), as a DOS emulator mounts a prepared file: opening it for
+// reading gives `content`. Once the program creates, erases or renames onto
+// that name, the host file is what is there again. Set after power-on; a
+// power-on forgets it.
+void present_file(std::string host_path, std::string content);
+
 }  // namespace pc::dos

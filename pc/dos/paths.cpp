@@ -168,7 +168,14 @@ uint16_t mkdir(std::string_view path) {
   return ok;
 }
 
+namespace {
+std::string program_host_path;
+}
+
+void set_program_host_path(std::string host_path) { program_host_path = std::move(host_path); }
+
 std::string program_path() {
+  if (!program_host_path.empty()) return dos_path(program_host_path);
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "";
