@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/menu.h"
+#include "frontend/desktop/command_line.h"
 #include "frontend/export/command.h"
 #include "frontend/export/recorder.h"
 #include "frontend/run.h"
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
   for (const std::string& arg : args)
     if (arg == "--export") return frontend::exporting::export_main(args, app::kaloskop_main);
   frontend::set_recorder_maker(frontend::exporting::make_screen_recorder);
-  return frontend::run(app::kaloskop_main);
+  return frontend::desktop::main(argc, argv, app::kaloskop_main);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "frontend/headless.h"
 #include "frontend/script.h"
@@ -48,7 +49,7 @@ bool shots_folder(const Settings& settings, std::string& folder, std::string& er
 
 }  // namespace
 
-int run(int (*program)()) {
+int run(int (*program)(), const Launch& launch) {
   std::string error;
   const std::optional<pc::Settings> machine = pc::read_settings(error);
   if (!machine) return refuse(error);
@@ -58,6 +59,7 @@ int run(int (*program)()) {
   Script script;
   if (!settings->script.empty() && !load_script(settings->script, script, error))
     return refuse(error);
+  script = with_typed_ahead(std::move(script), launch);
   std::string folder;
   if (!shots_folder(*settings, folder, error)) return refuse(error);
 
@@ -72,11 +74,16 @@ int run(int (*program)()) {
     }
   }
 
-  pc::boot(*machine, *host);
+  return run_on(program, *machine, *host, launch);
+}
+
+int run_on(int (*program)(), const pc::Settings& machine, pc::Host& host, const Launch& launch) {
+  pc::boot(machine, host);
+  start_launch(launch);
   int status = 0;
   try {
     status = program();
-    host->finish(status);
+    host.finish(status);
   } catch (const pc::Exit& exit) {
     status = exit.status;
   } catch (const std::exception& fault) {
@@ -84,7 +91,7 @@ int run(int (*program)()) {
     std::fprintf(stderr, "kaloskop: internal error: %s\n", fault.what());
     status = 70;
     try {
-      host->finish(status);
+      host.finish(status);
     } catch (const pc::Exit&) {
     }
   }

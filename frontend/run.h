@@ -2,11 +2,19 @@
 // power on the PC and run the program on it.
 #pragma once
 
+#include "frontend/launch.h"
+#include "pc/host.h"
+#include "pc/settings.h"
+
 namespace frontend {
 
 // Runs `program` on a freshly booted PC and returns the exit status: the
 // program's own, the one pc::exit_program ended it with, or 2 when the
 // settings, the script or the display do not allow a start.
-int run(int (*program)());
+int run(int (*program)(), const Launch& launch = {});
+
+// The same on a host of the caller's (the settings already read): boots,
+// starts the launch, runs the program, powers off.
+int run_on(int (*program)(), const pc::Settings& settings, pc::Host& host, const Launch& launch);
 
 }  // namespace frontend

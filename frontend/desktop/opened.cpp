@@ -1,0 +1,322 @@
+#include "frontend/desktop/opened.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "convert.h"
+#include "driver.h"
+
+namespace frontend::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* stamp_name = "OPENED.LST";  // no *.mol or *.dat: the menu never lists it
+constexpr const char* stamp_first_line = "kaloskop opened 1";
+
+// FNV-1a, 64 bits: a change of content, not a secret, is what it finds.
+constexpr uint64_t fnv_basis = 14695981039346656037ull;
+uint64_t fnv1a(const char* bytes, size_t size, uint64_t hash = fnv_basis) {
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= uint8_t(bytes[i]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool content_hash(const std::string& path, uint64_t& hash) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  hash = fnv_basis;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    hash = fnv1a(buffer, size_t(in.gcount()), hash);
+  return !in.bad();
+}
+
+// What a source file was when it was converted.
+struct Stamp {
+  std::string path;  // absolute
+  uint64_t size = 0;
+  int64_t mtime_ns = 0, ctime_ns = 0;  // ctime: a change of access counts too
+  uint64_t hash = 0;
+};
+
+bool stat_file(const std::string& path, Stamp& stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.path = path;
+  stamp.size = uint64_t(st.st_size);
+  stamp.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.ctime_ns = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+struct Source {
+  std::string given;     // as the user named it, for messages
+  std::string absolute;  // for the folder's name and the stamp
+};
+
+// One file the folder holds and which source it came from.
+struct Written {
+  size_t source = 0;
+  std::string file;  // NAME.MOL or NAME.DAT
+};
+
+struct Record {
+  std::vector<Stamp> sources;
+  std::vector<Written> files;
+};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(uint8_t(c)));
+  return text;
+}
+
+std::string extension_of(const std::string& path) {
+  return upper(fs::path(path).extension().string());
+}
+
+// The viewer's own files are shown as they are: every *.dat, and a *.mol
+// whose first line counts ATOMS (the name is shared with MDL molfiles,
+// which the converter reads).
+bool own_format(const std::string& path) {
+  const std::string ext = extension_of(path);
+  if (ext == ".DAT") return true;
+  if (ext != ".MOL") return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return false;
+  return upper(line).find("ATOMS") != std::string::npos;
+}
+
+// A folder's files that some reader takes, in name order.
+std::vector<std::string> folder_files(const std::string& folder, const std::set<std::string>& ids) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::string ext = e.path().extension().string();
+    if (ext.size() < 2) continue;
+    ext = ext.substr(1);
+    std::string lower = ext;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    if (lower == "dat" || lower == "mol" || ids.count(lower)) files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::set<std::string> input_ids() {
+  std::set<std::string> ids;
+  for (const std::string& f : molconv::input_formats()) ids.insert(f.substr(0, f.find(' ')));
+  return ids;
+}
+
+bool read_record(const fs::path& folder, Record& record) {
+  std::ifstream in(folder / stamp_name);
+  std::string line;
+  if (!in || !std::getline(in, line) || line != stamp_first_line) return false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "source") {
+      Stamp s;
+      words >> s.size >> s.mtime_ns >> s.ctime_ns >> std::hex >> s.hash >> std::dec;
+      words.get();
+      std::getline(words, s.path);
+      if (!words && !words.eof()) return false;
+      record.sources.push_back(s);
+    } else if (kind == "file") {
+      Written w;
+      words >> w.source >> w.file;
+      if (!words || w.source >= record.sources.size()) return false;
+      record.files.push_back(w);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_record(const fs::path& folder, const Record& record, std::string& error) {
+  std::string text = std::string(stamp_first_line) + "\n";
+  char number[128];
+  for (const Stamp& s : record.sources) {
+    std::snprintf(number, sizeof number,
+                  "source %" PRIu64 " %" PRId64 " %" PRId64 " %016" PRIx64 " ", s.size, s.mtime_ns,
+                  s.ctime_ns, s.hash);
+    text += number + s.path + "\n";
+  }
+  for (const Written& w : record.files)
+    text += "file " + std::to_string(w.source) + " " + w.file + "\n";
+  return molconv::write_file_atomically((folder / stamp_name).string(), text, error);
+}
+
+// The earlier conversion serves when every source is the file it was
+// (same size and times, or else the same content) and gave a molecule.
+bool still_fresh(const std::vector<Source>& sources, const fs::path& folder, Record& record) {
+  if (record.sources.size() != sources.size()) return false;
+  std::vector<bool> gave(sources.size(), false);
+  std::error_code ec;
+  for (const Written& w : record.files) {
+    if (!fs::is_regular_file(folder / w.file, ec)) return false;
+    gave[w.source] = true;
+  }
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Stamp now;
+    Stamp& then = record.sources[i];
+    if (!gave[i] || then.path != sources[i].absolute || !stat_file(sources[i].given, now) ||
+        now.size != then.size)
+      return false;
+    if (now.mtime_ns == then.mtime_ns && now.ctime_ns == then.ctime_ns) continue;
+    if (!content_hash(sources[i].given, now.hash) || now.hash != then.hash) return false;
+    now.path = then.path;
+    then = now;
+  }
+  return true;
+}
+
+class CollectingSink final : public molconv::Sink {
+ public:
+  CollectingSink(const MessageSink& message, size_t source, Record& record)
+      : message_(message), source_(source), record_(record) {}
+  void message(molconv::Severity, const std::string& line) override { message_(line); }
+  void written(const molconv::Output& output) override {
+    record_.files.push_back({source_, output.file});
+  }
+
+ private:
+  const MessageSink& message_;
+  size_t source_;
+  Record& record_;
+};
+
+// The viewer's own file copied under an 8.3 name not yet in the folder.
+void copy_own(const Source& source, size_t index, const fs::path& folder, Record& record,
+              const MessageSink& message) {
+  const std::string ext = extension_of(source.given);
+  std::string base = molconv::base_name(fs::path(source.given).stem().string());
+  if (base.empty()) base = "MOLECULE";
+  std::error_code ec;
+  base = molconv::unique_name(
+      base, [&](const std::string& b) { return fs::exists(folder / (b + ext), ec); });
+  std::ifstream in(source.given, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string error;
+  if (!in || base.empty() ||
+      !molconv::write_file_atomically((folder / (base + ext)).string(), content.str(), error)) {
+    message("kaloskop: " + source.given + ": " + (error.empty() ? "cannot open it" : error));
+    return;
+  }
+  record.files.push_back({index, base + ext});
+}
+
+bool convert_all(const std::vector<Source>& sources, const fs::path& folder, Record& record,
+                 const MessageSink& message, std::string& error) {
+  // The folder is this set's alone: what an earlier conversion left goes.
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
+  record = Record{};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Stamp stamp;
+    if (stat_file(sources[i].given, stamp)) content_hash(sources[i].given, stamp.hash);
+    stamp.path = sources[i].absolute;
+    record.sources.push_back(stamp);
+    if (own_format(sources[i].given)) {
+      copy_own(sources[i], i, folder, record, message);
+      continue;
+    }
+    molconv::Options options;
+    options.into = folder.string();
+    options.program = "kaloskop";
+    CollectingSink sink(message, i, record);
+    molconv::convert({{sources[i].given, ""}}, options, sink);
+  }
+  return write_record(folder, record, error);
+}
+
+}  // namespace
+
+std::string set_folder_name(const std::vector<std::string>& absolute_paths) {
+  uint64_t hash = fnv_basis;
+  for (const std::string& p : absolute_paths) hash = fnv1a(p.c_str(), p.size() + 1, hash);
+  char name[9];
+  std::snprintf(name, sizeof name, "%08X", unsigned((hash >> 32) ^ (hash & 0xFFFFFFFFu)));
+  return name;
+}
+
+bool open_files(const std::vector<std::string>& paths, const std::string& cache_root,
+                Opened& opened, const MessageSink& message, std::string& error) {
+  opened = Opened{};
+  std::vector<Source> sources;
+  std::set<std::string> ids;
+  bool folder_first = false;
+  std::error_code ec;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (fs::is_directory(paths[i], ec)) {
+      if (i == 0) folder_first = true;
+      if (ids.empty()) ids = input_ids();
+      for (const std::string& f : folder_files(paths[i], ids)) sources.push_back({f, ""});
+    } else {
+      sources.push_back({paths[i], ""});
+    }
+  }
+  std::vector<std::string> absolute;
+  for (Source& s : sources) {
+    s.absolute = fs::absolute(s.given, ec).lexically_normal().string();
+    absolute.push_back(s.absolute);
+  }
+  opened.files_given = int(sources.size());
+
+  if (cache_root.empty()) {
+    error = "no folder to convert the files into (HOME is not set)";
+    return false;
+  }
+  const fs::path folder = fs::path(cache_root) / set_folder_name(absolute);
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    error = "cannot make the folder " + folder.string() + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  opened.folder = folder.string();
+
+  Record record;
+  if (!read_record(folder, record) || !still_fresh(sources, folder, record)) {
+    if (!convert_all(sources, folder, record, message, error)) return false;
+    opened.converted = true;
+  } else if (!write_record(folder, record, error)) {
+    return false;
+  }
+
+  std::vector<bool> gave(sources.size(), false);
+  for (const Written& w : record.files) gave[w.source] = true;
+  opened.files_opened = int(std::count(gave.begin(), gave.end(), true));
+  if (!folder_first && !record.files.empty()) {
+    // The first molecule of the first source that gave one, in each format
+    // written for it.
+    const Written& first = record.files.front();
+    const fs::path stem = fs::path(first.file).stem();
+    for (const Written& w : record.files) {
+      if (w.source != first.source || fs::path(w.file).stem() != stem) continue;
+      (extension_of(w.file) == ".MOL" ? opened.first_mol : opened.first_dat) = w.file;
+    }
+  }
+  return true;
+}
+
+}  // namespace frontend::desktop
