@@ -165,28 +165,19 @@ bool write_record(const fs::path& folder, const Record& record, std::string& err
   return molconv::write_file_atomically((folder / stamp_name).string(), text, error);
 }
 
-// The earlier conversion serves when every source is the file it was
-// (same size and times, or else the same content) and gave a molecule.
-bool still_fresh(const std::vector<Source>& sources, const fs::path& folder, Record& record) {
-  if (record.sources.size() != sources.size()) return false;
-  std::vector<bool> gave(sources.size(), false);
+// A source is as it was converted when its size and times are (or else its
+// content is) those of the record, and what it gave is still there.
+bool unchanged(const Source& source, const Stamp& then, const std::vector<Written>& gave,
+               const fs::path& folder, Stamp& now) {
   std::error_code ec;
-  for (const Written& w : record.files) {
+  if (gave.empty() || then.path != source.absolute || !stat_file(source.given, now)) return false;
+  now.path = source.absolute;
+  for (const Written& w : gave)
     if (!fs::is_regular_file(folder / w.file, ec)) return false;
-    gave[w.source] = true;
-  }
-  for (size_t i = 0; i < sources.size(); ++i) {
-    Stamp now;
-    Stamp& then = record.sources[i];
-    if (!gave[i] || then.path != sources[i].absolute || !stat_file(sources[i].given, now) ||
-        now.size != then.size)
-      return false;
-    if (now.mtime_ns == then.mtime_ns && now.ctime_ns == then.ctime_ns) continue;
-    if (!content_hash(sources[i].given, now.hash) || now.hash != then.hash) return false;
-    now.path = then.path;
-    then = now;
-  }
-  return true;
+  if (now.size != then.size) return false;
+  now.hash = then.hash;
+  if (now.mtime_ns == then.mtime_ns && now.ctime_ns == then.ctime_ns) return true;
+  return content_hash(source.given, now.hash) && now.hash == then.hash;
 }
 
 class CollectingSink final : public molconv::Sink {
@@ -225,18 +216,38 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
   record.files.push_back({index, base + ext});
 }
 
-bool convert_all(const std::vector<Source>& sources, const fs::path& folder, Record& record,
-                 const MessageSink& message, std::string& error) {
-  // The folder is this set's alone: what an earlier conversion left goes.
+// Brings the folder up to date with the sources: each one that is not as it
+// was converted (or gave nothing) is converted again, in place of what it
+// gave before; the others keep their files. False with `error` when the
+// record cannot be written.
+bool update(const std::vector<Source>& sources, const fs::path& folder, Record& record,
+            bool& converted, const MessageSink& message, std::string& error) {
+  Record old;
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
+  if (!read_record(folder, old) || old.sources.size() != sources.size()) {
+    // Not this set's record: the folder starts empty.
+    old = Record{};
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+      if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
+  }
   record = Record{};
+  converted = false;
   for (size_t i = 0; i < sources.size(); ++i) {
-    Stamp stamp;
-    if (stat_file(sources[i].given, stamp)) content_hash(sources[i].given, stamp.hash);
-    stamp.path = sources[i].absolute;
-    record.sources.push_back(stamp);
+    std::vector<Written> gave;
+    for (const Written& w : old.files)
+      if (w.source == i) gave.push_back(w);
+    Stamp now;
+    if (!old.sources.empty() && unchanged(sources[i], old.sources[i], gave, folder, now)) {
+      record.sources.push_back(now);
+      record.files.insert(record.files.end(), gave.begin(), gave.end());
+      continue;
+    }
+    converted = true;
+    for (const Written& w : gave) fs::remove(folder / w.file, ec);
+    now = Stamp{};
+    if (stat_file(sources[i].given, now)) content_hash(sources[i].given, now.hash);
+    now.path = sources[i].absolute;
+    record.sources.push_back(now);
     if (own_format(sources[i].given)) {
       copy_own(sources[i], i, folder, record, message);
       continue;
@@ -247,7 +258,7 @@ bool convert_all(const std::vector<Source>& sources, const fs::path& folder, Rec
     CollectingSink sink(message, i, record);
     molconv::convert({{sources[i].given, ""}}, options, sink);
   }
-  return write_record(folder, record, error);
+  return !converted || write_record(folder, record, error);
 }
 
 }  // namespace
@@ -296,12 +307,7 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
   opened.folder = folder.string();
 
   Record record;
-  if (!read_record(folder, record) || !still_fresh(sources, folder, record)) {
-    if (!convert_all(sources, folder, record, message, error)) return false;
-    opened.converted = true;
-  } else if (!write_record(folder, record, error)) {
-    return false;
-  }
+  if (!update(sources, folder, record, opened.converted, message, error)) return false;
 
   std::vector<bool> gave(sources.size(), false);
   for (const Written& w : record.files) gave[w.source] = true;

@@ -70,6 +70,8 @@ std::vector<std::string> child_environment(const RunOptions& options, const std:
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string_view entry(*e);
     if (entry.starts_with("KALOSKOP_") || entry.starts_with("VESA=")) continue;
+    // A variable the run sets is not inherited as well: the first would count.
+    if (options.env.count(std::string(entry.substr(0, entry.find('='))))) continue;
     env.emplace_back(entry);
   }
   std::map<std::string, std::string> own = {
@@ -154,7 +156,9 @@ RunResult run_kaloskop(const RunOptions& options) {
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
 
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -174,7 +178,7 @@ RunResult run_kaloskop(const RunOptions& options) {
     // A copied binary may still be open for writing in a sibling child for a
     // moment; such an exec fails with ETXTBSY and succeeds a little later.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      execve(binary.c_str(), argv, envp.data());
+      execve(binary.c_str(), argv.data(), envp.data());
       if (errno != ETXTBSY) break;
       const timespec pause{0, 10 * 1000 * 1000};
       nanosleep(&pause, nullptr);

@@ -12,6 +12,7 @@ namespace testsupport {
 struct RunOptions {
   std::string script;                      // script text (written to a file)
   std::map<std::string, std::string> env;  // extra/overriding variables (KALOSKOP_ADAPTER ...)
+  std::vector<std::string> args;           // the command line after the program's name
   // Files to put into the private home before the run: name -> content.
   std::map<std::string, std::string> files;
   std::vector<std::string> remove;  // home files to delete before the run
