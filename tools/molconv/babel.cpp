@@ -13,25 +13,29 @@
 #include <openbabel/obconversion.h>
 #include <openbabel/oberror.h>
 #include <openbabel/obiter.h>
-#include <openbabel/op.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert.h"
+#include "reading.h"
 
 namespace molconv {
 
 namespace {
 
 using namespace OpenBabel;
+using reading::grouped;
+using reading::Structure;
 
 // Formats whose bond tables, when present, usually cover only part of the
 // molecule (a PDB file lists CONECT records for its hetero groups only):
@@ -40,6 +44,11 @@ bool bonds_often_partial(const std::string& id) {
   static const std::set<std::string> ids = {"pdb", "ent", "pqr", "cif", "mcif", "mmcif"};
   return ids.count(id) != 0;
 }
+
+// Crystal structure files of small molecules and solids: their cell is
+// built. (The PDB's formats and GRO carry a cell or box too, but a
+// macromolecule or a simulation is shown as the file places it.)
+bool crystal_format(const std::string& id) { return id == "cif" || id == "res" || id == "ins"; }
 
 // The Alchemy types that KALOSKOP.TAB knows; other atoms get their symbol.
 bool known_type(const std::string& type) {
@@ -83,9 +92,21 @@ bool is_amide(OBBond& bond) {
   return false;
 }
 
-std::string bond_kind(OBBond& bond) {
+// `aromatic`: where the bond orders were perceived here, the bonds found
+// aromatic then (the library's own test, asked later, would count the
+// metals' bonds).
+std::string bond_kind(OBBond& bond, const std::set<std::pair<int, int>>* aromatic) {
+  if (aromatic != nullptr) {
+    const std::pair<int, int> key =
+        std::minmax(int(bond.GetBeginAtomIdx()), int(bond.GetEndAtomIdx()));
+    if (aromatic->count(key)) return "AROMATIC";
+    if (reading::is_metal(bond.GetBeginAtom()->GetAtomicNum()) ||
+        reading::is_metal(bond.GetEndAtom()->GetAtomicNum()))
+      return "SINGLE";
+  } else if (bond.IsAromatic()) {
+    return "AROMATIC";
+  }
   if (is_amide(bond)) return "AMIDE";
-  if (bond.IsAromatic()) return "AROMATIC";
   switch (bond.GetBondOrder()) {
     case 2: return "DOUBLE";
     case 3: return "TRIPLE";
@@ -95,9 +116,10 @@ std::string bond_kind(OBBond& bond) {
 }
 
 // Open Babel's messages of one level since the log was last cleared, each
-// cut to its text (the library frames them with banner lines).
+// cut to its text (the library frames them with banner lines), each once
+// with how often it came.
 std::vector<std::string> library_messages(obMessageLevel level) {
-  std::vector<std::string> out;
+  std::vector<std::string> all;
   for (const std::string& m : obErrorLog.GetMessagesOfLevel(level)) {
     std::istringstream lines(m);
     std::string line, text;
@@ -109,15 +131,23 @@ std::vector<std::string> library_messages(obMessageLevel level) {
       if (!text.empty()) text += ' ';
       text.append(line, start);
     }
-    if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
+    if (!text.empty()) all.push_back(text);
   }
-  return out;
+  return reading::counted(all);
 }
 
 unsigned hydrogen_count(OBMol& mol) {
   unsigned n = 0;
   FOR_ATOMS_OF_MOL(a, mol) n += a->GetAtomicNum() == 1;
   return n;
+}
+
+void drop_hydrogens(OBMol& mol) {
+  mol.DeleteHydrogens();
+  // Open Babel keeps a few (those it needs for stereo); these go as well.
+  std::vector<OBAtom*> left;
+  FOR_ATOMS_OF_MOL(a, mol) if (a->GetAtomicNum() == 1) left.push_back(&*a);
+  for (OBAtom* a : left) mol.DeleteAtom(a);
 }
 
 bool all_at_origin(OBMol& mol) {
@@ -148,101 +178,108 @@ bool make_3d(OBMol& mol) {
 }
 
 std::string count(size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  return grouped(n) + " " + (n == 1 ? one : many);
 }
 
-// A crystal: the unit cell filled by its symmetry, atoms on its faces, edges
-// and corners also shown on the far side (as pictures of unit cells show
-// them), then handled as a plain molecule.
-bool fill_unit_cell(OBMol& mol, std::string& note) {
-  OBUnitCell* cell = static_cast<OBUnitCell*>(mol.GetData(OBGenericDataType::UnitCell));
-  if (cell == nullptr || mol.NumAtoms() == 0) return false;
-  const unsigned listed = mol.NumAtoms();
-  OBOp* fill = OBOp::FindType("fillUC");
-  if (fill != nullptr) fill->Do(&mol, "strict");
-  const OBUnitCell copy = *cell;
-  constexpr double edge = 1e-3;
-  std::vector<std::pair<unsigned, vector3>> images;
-  FOR_ATOMS_OF_MOL(a, mol) {
-    const vector3 f = copy.CartesianToFractional(a->GetVector());
-    double w[3] = {f.x(), f.y(), f.z()};
-    for (double& v : w) {
-      v -= std::floor(v);
-      if (v > 1 - edge) v -= 1;
-    }
-    // Just below 1 counts as 0: the atom moves there, its image to 1.
-    a->SetVector(copy.FractionalToCartesian(vector3(w[0], w[1], w[2])));
-    for (int mask = 1; mask < 8; ++mask) {
-      double g[3] = {w[0], w[1], w[2]};
-      bool on_edges = true;
-      for (int k = 0; k < 3; ++k)
-        if (mask & (1 << k)) {
-          if (std::fabs(g[k]) > edge) on_edges = false;
-          g[k] += 1;
-        }
-      if (on_edges)
-        images.push_back(
-            {a->GetAtomicNum(), copy.FractionalToCartesian(vector3(g[0], g[1], g[2]))});
-    }
+// What a file is and what was done to it before the library read it.
+struct Context {
+  std::string format;  // the id it is read as
+  Structure structure = Structure::none;
+  bool crystal = false;            // a crystal structure file of a small molecule or a solid
+  bool bond_list = false;          // a CIF's own bond list the library does not read
+  bool hydrogens_dropped = false;  // by the selections
+  bool smiles = false;             // 0-D: a SMILES string or file
+};
+
+// Over the viewer's atoms, counted before any bond is perceived.
+std::string too_many_atoms(size_t atoms, size_t hydrogens, bool hydrogens_kept) {
+  std::string why = count(atoms, "atom", "atoms") + ": " + grouped(atoms - size_t(max_atoms)) +
+                    " over the viewer's " + std::to_string(max_atoms) + " atoms";
+  if (hydrogens_kept && hydrogens > 0) {
+    const size_t heavy = atoms - hydrogens;
+    why += heavy <= size_t(max_atoms)
+               ? "; without its hydrogens it has " + count(heavy, "atom", "atoms") +
+                     ": try --no-hydrogens"
+               : "; even without its hydrogens it has " + count(heavy, "atom", "atoms");
   }
-  for (const auto& [z, where] : images) {
-    OBAtom* atom = mol.NewAtom();
-    atom->SetAtomicNum(z);
-    atom->SetVector(where);
-  }
-  mol.DeleteData(OBGenericDataType::UnitCell);
-  mol.SetPeriodicMol(false);
-  note = "a crystal: one unit cell from the " + count(listed, "atom", "atoms") +
-         " the file lists: " + count(mol.NumAtoms() - images.size(), "atom", "atoms") + " and " +
-         std::to_string(images.size()) + " repeated on the far faces, edges and corners";
-  return true;
+  return why;
 }
 
-// Bonds by distance for a crystal: Open Babel's rule (covalent radii plus
-// 0.45 angstrom) without its cap on bonds per atom, which would leave an
-// ionic lattice (each Na among six Cl) with one bond per ion.
-void connect_lattice(OBMol& mol) {
-  std::vector<OBAtom*> atoms;
-  FOR_ATOMS_OF_MOL(a, mol) atoms.push_back(&*a);
-  if (atoms.size() > size_t(4 * max_atoms)) return;  // refused for its size anyway
-  for (size_t i = 0; i < atoms.size(); ++i)
-    for (size_t j = i + 1; j < atoms.size(); ++j) {
-      const double reach = OBElements::GetCovalentRad(atoms[i]->GetAtomicNum()) +
-                           OBElements::GetCovalentRad(atoms[j]->GetAtomicNum()) + 0.45;
-      const double d2 = atoms[i]->GetVector().distSq(atoms[j]->GetVector());
-      if (d2 > 0.16 && d2 < reach * reach && mol.GetBond(atoms[i], atoms[j]) == nullptr)
-        mol.AddBond(int(atoms[i]->GetIdx()), int(atoms[j]->GetIdx()), 1);
-    }
-}
-
-void complete(OBMol& mol, const std::string& format, const ReadOptions& options, Converted& c) {
+void complete(OBMol& mol, const Context& ctx, const ReadOptions& options, Converted& c) {
   std::vector<std::string>& warn = c.warnings;
   if (mol.NumAtoms() == 0) {
     c.refusal = "no atoms";
     return;
   }
-  std::string crystal;
-  const bool is_crystal = fill_unit_cell(mol, crystal);
-  if (is_crystal) warn.push_back(crystal);
-
-  const size_t listed_bonds = mol.NumBonds();
-  if (mol.NumAtoms() > 1 && (is_crystal || listed_bonds == 0 || bonds_often_partial(format)) &&
-      mol.GetDimension() == 3) {
-    if (is_crystal) connect_lattice(mol);
-    else mol.ConnectTheDots();
-    if (mol.NumBonds() > listed_bonds) {
-      mol.PerceiveBondOrders();
-      warn.push_back(listed_bonds == 0
-                         ? "bonds perceived from distances: the file lists none"
-                         : count(mol.NumBonds() - listed_bonds, "bond", "bonds") +
-                               " perceived from distances beside the " +
-                               count(listed_bonds, "bond", "bonds") + " the file lists");
+  // A unit cell only for a crystal: a PDB entry's cell (or an NMR entry's
+  // 1 x 1 x 1 placeholder) and a simulation's box are left alone.
+  bool is_crystal = false;
+  if (mol.GetData(OBGenericDataType::UnitCell) != nullptr) {
+    if (ctx.crystal || options.unit_cell) {
+      const std::string placeholder = reading::placeholder_cell(mol);
+      std::string note;
+      if (!placeholder.empty())
+        warn.push_back("the file's cell (" + placeholder +
+                       " angstroms) is a placeholder, not a crystal's: no unit cell is built");
+      else if (ctx.structure == Structure::gro)
+        warn.push_back(
+            "the file's box is a simulation's periodic box, not a crystal's cell: no unit "
+            "cell is built, the molecules are shown as the file places them");
+      else is_crystal = reading::build_cell(mol, note);
+      if (!note.empty()) warn.push_back(note);
     }
+    mol.DeleteData(OBGenericDataType::UnitCell);
+    mol.SetPeriodicMol(false);
+  } else if (options.unit_cell) {
+    warn.push_back("--unit-cell: the file gives no cell");
   }
 
-  const unsigned hydrogens_before = hydrogen_count(mol);
+  // The selections come before the count of atoms, and the count before
+  // any bond is perceived (which takes long for many atoms).
+  const bool three_d = mol.GetDimension() == 3 && !(mol.NumAtoms() > 1 && all_at_origin(mol));
+  const unsigned hydrogens_listed = hydrogen_count(mol);
+  bool dropped = ctx.hydrogens_dropped;
+  if (options.no_hydrogens && three_d && hydrogens_listed > 0) {
+    drop_hydrogens(mol);
+    warn.push_back(count(hydrogens_listed, "hydrogen", "hydrogens") + " dropped (--no-hydrogens)");
+    dropped = true;
+  }
+  if (three_d && mol.NumAtoms() > size_t(max_atoms)) {
+    c.refusal = too_many_atoms(mol.NumAtoms(), hydrogen_count(mol), !options.no_hydrogens);
+    return;
+  }
+
+  const size_t listed_bonds = mol.NumBonds();
+  std::set<std::pair<int, int>> aromatic;
+  bool orders_here = false;
+  if (mol.NumAtoms() > 1 && three_d &&
+      (is_crystal || listed_bonds == 0 || bonds_often_partial(ctx.format))) {
+    std::vector<std::pair<int, int>> found;
+    const size_t metal_bonds = reading::connect(mol, true, found);
+    aromatic.insert(found.begin(), found.end());
+    orders_here = true;
+    if (is_crystal) {
+      warn.push_back(ctx.bond_list
+                         ? "bonds perceived from distances across the cell (the file's own "
+                           "bond list names the atoms it lists only)"
+                         : "bonds perceived from distances: the file lists none");
+    } else if (mol.NumBonds() > listed_bonds) {
+      warn.push_back(listed_bonds == 0
+                         ? (ctx.bond_list ? "bonds perceived from distances: the library does "
+                                            "not read the file's own bond list"
+                                          : "bonds perceived from distances: the file lists none")
+                         : count(mol.NumBonds() - listed_bonds, "bond", "bonds") +
+                               " perceived from distances beside the file's own " +
+                               count(listed_bonds, "bond", "bonds"));
+    }
+    if (metal_bonds > 0 && !is_crystal)
+      warn.push_back(count(metal_bonds, "bond", "bonds") +
+                     " to metals from distances: each contact within bonding reach, a ring "
+                     "bound through all its atoms (hapto) included");
+  }
+
   bool added = false;  // hydrogens, with made coordinates
-  if (mol.GetDimension() != 3 || (mol.NumAtoms() > 1 && all_at_origin(mol))) {
+  if (!three_d) {
     const unsigned dimension = mol.GetDimension() == 2 ? 2 : 0;
     if (mol.NumHvyAtoms() > unsigned(max_atoms)) {
       c.refusal = count(mol.NumHvyAtoms(), "atom", "atoms") +
@@ -254,29 +291,40 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
       c.refusal = "the file gives no 3-D coordinates and none could be made";
       return;
     }
+    const double close = reading::overlap(mol);
+    if (close >= 0) {
+      char apart[32];
+      std::snprintf(apart, sizeof apart, "%.2f", close);
+      c.refusal = std::string("the 3-D structure built from ") +
+                  (ctx.smiles ? "SMILES" : "the file's connections") +
+                  " puts atoms on top of each other (" + apart +
+                  " angstrom apart): SMILES and other connection tables cannot say how a "
+                  "metal binds a ring through all its atoms (ferrocene, sandwich and most "
+                  "organometallic compounds); give the molecule in a 3-D format (SDF or MOL "
+                  "with coordinates, MOL2, XYZ, CIF)";
+      return;
+    }
     warn.push_back(dimension == 2 ? "3-D coordinates generated from a 2-D drawing"
                                   : "3-D coordinates generated: the input has none");
     const unsigned now = hydrogen_count(mol);
-    added = now > hydrogens_before;
+    added = now > hydrogens_listed;
     if (added)
-      warn.push_back(count(now - hydrogens_before, "hydrogen", "hydrogens") +
+      warn.push_back(count(now - hydrogens_listed, "hydrogen", "hydrogens") +
                      " added with the coordinates");
+    if (options.no_hydrogens && now > 0) {
+      drop_hydrogens(mol);
+      warn.push_back(count(now, "hydrogen", "hydrogens") + " dropped (--no-hydrogens)");
+      dropped = true;
+    }
   }
 
   const unsigned hydrogens = hydrogen_count(mol);
   unsigned hydrogen_bonds = 0;
   FOR_BONDS_OF_MOL(b, mol)
   hydrogen_bonds += b->GetBeginAtom()->GetAtomicNum() == 1 || b->GetEndAtom()->GetAtomicNum() == 1;
-  if (options.no_hydrogens && hydrogens > 0) {
-    mol.DeleteHydrogens();
-    // Open Babel keeps a few (those it needs for stereo); these go as well.
-    std::vector<OBAtom*> left;
-    FOR_ATOMS_OF_MOL(a, mol) if (a->GetAtomicNum() == 1) left.push_back(&*a);
-    for (OBAtom* a : left) mol.DeleteAtom(a);
-    warn.push_back(count(hydrogens, "hydrogen", "hydrogens") + " dropped (--no-hydrogens)");
-  } else if (hydrogens == 0) {
+  if (hydrogens == 0 && !dropped && !added) {
     warn.push_back("no hydrogens: the file gives none");
-  } else if (!added) {
+  } else if (hydrogens > 0 && !added) {
     warn.push_back("hydrogens present: " + std::to_string(hydrogens) + " of the " +
                    count(mol.NumAtoms(), "atom", "atoms"));
   }
@@ -286,17 +334,17 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
     c.refusal = "no atoms";
     return;
   }
-  if (atoms > size_t(max_atoms) || bonds > size_t(max_bonds)) {
-    std::string over;
-    if (atoms > size_t(max_atoms)) over = count(atoms - max_atoms, "atom", "atoms");
-    if (bonds > size_t(max_bonds))
-      over += (over.empty() ? "" : " and ") + count(bonds - max_bonds, "bond", "bonds");
+  if (atoms > size_t(max_atoms)) {
+    c.refusal = too_many_atoms(atoms, hydrogens, !options.no_hydrogens);
+    return;
+  }
+  if (bonds > size_t(max_bonds)) {
     c.refusal = count(atoms, "atom", "atoms") + " and " + count(bonds, "bond", "bonds") + ": " +
-                over + " over the viewer's " + std::to_string(max_atoms) + " atoms and " +
+                count(bonds - max_bonds, "bond", "bonds") + " over the viewer's " +
                 std::to_string(max_bonds) + " bonds";
     if (!options.no_hydrogens && hydrogens > 0) {
       const size_t heavy = atoms - hydrogens, heavy_bonds = bonds - hydrogen_bonds;
-      if (heavy <= size_t(max_atoms) && heavy_bonds <= size_t(max_bonds))
+      if (heavy_bonds <= size_t(max_bonds))
         c.refusal += "; without its hydrogens it has " + count(heavy, "atom", "atoms") + " and " +
                      count(heavy_bonds, "bond", "bonds") + ": try --no-hydrogens";
       else
@@ -329,7 +377,16 @@ void complete(OBMol& mol, const std::string& format, const ReadOptions& options,
                    " has no entry in KALOSKOP.TAB: its atoms show in the "
                    "colour and size of an unknown element");
   FOR_BONDS_OF_MOL(b, mol)
-  m.bonds.push_back({int(b->GetBeginAtomIdx()), int(b->GetEndAtomIdx()), bond_kind(*b)});
+  m.bonds.push_back({int(b->GetBeginAtomIdx()), int(b->GetEndAtomIdx()),
+                     bond_kind(*b, orders_here ? &aromatic : nullptr)});
+}
+
+// A title that is a path (some programs write the file they read there)
+// names nothing: the outputs are named from the file instead.
+std::string usable_title(const std::string& title) {
+  return title.find('/') != std::string::npos || title.find('\\') != std::string::npos
+             ? std::string()
+             : title;
 }
 
 }  // namespace
@@ -341,6 +398,87 @@ std::vector<std::string> input_formats() {
 
 namespace {
 
+std::string lower(std::string s) {
+  for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// A ".mol" file is an MDL molfile to most chemists and an Alchemy file to
+// this viewer: the first line of an Alchemy file counts its atoms and bonds.
+std::string mol_format_of(const std::string& text) {
+  const std::string first = text.substr(0, text.find('\n'));
+  std::istringstream in(first);
+  long atoms = -1;
+  std::string word;
+  if (in >> atoms >> word && atoms >= 0 && upper(word).rfind("ATOM", 0) == 0) return "alc";
+  return "mol";
+}
+
+// Reads every molecule of `in` as `format`, each completed.
+bool read_molecules(std::istream& in, OBFormat* format, const Context& ctx,
+                    const ReadOptions& options, const std::string& title,
+                    std::vector<Converted>& molecules, std::string& error, bool first_only) {
+  OBConversion conv;
+  if ((format->Flags() & NOTREADABLE) != 0 || !conv.SetInFormat(format)) {
+    error = "Open Babel cannot read this format";
+    return false;
+  }
+  // Bonds by distance are this converter's choice, made and reported below.
+  conv.AddOption("b", OBConversion::INOPTIONS);
+  obErrorLog.ClearLog();
+  OBMol mol;
+  std::streamoff before = in.tellg();
+  const size_t had = molecules.size();
+  bool empty_seen = false;
+  try {
+    for (;;) {
+      reading::LibraryOutput output;
+      if (!conv.Read(&mol, &in)) break;
+      // Some readers, given what they cannot parse, report a molecule again
+      // and again without moving on through the file.
+      const std::streamoff at = in.tellg();
+      if (at == before) break;
+      before = at;
+      if (mol.NumAtoms() == 0) {
+        // What follows the last model of an ensemble (MASTER, END) reads
+        // as a molecule of no atoms: no molecule at all.
+        empty_seen = true;
+        obErrorLog.ClearLog();
+        mol.Clear();
+        continue;
+      }
+      Converted c;
+      c.title = title.empty() ? usable_title(mol.GetTitle()) : title;
+      complete(mol, ctx, options, c);
+      std::vector<std::string> printed = reading::counted(output.finish());
+      for (const std::string& w : library_messages(obWarning))
+        c.warnings.push_back("Open Babel: " + w);
+      for (const std::string& w : printed) c.warnings.push_back("Open Babel: " + w);
+      molecules.push_back(std::move(c));
+      obErrorLog.ClearLog();
+      mol.Clear();
+      if (first_only) break;
+    }
+  } catch (const std::exception& e) {
+    error = "Open Babel could not read it as " + ctx.format + " (" + e.what() + ")" +
+            (molecules.empty() ? "" : " after " + count(molecules.size(), "molecule", "molecules"));
+    return false;
+  }
+  if (molecules.size() == had) {
+    if (empty_seen) {
+      Converted c;
+      c.title = title;
+      c.refusal = "no atoms";
+      molecules.push_back(c);
+      return true;
+    }
+    const std::vector<std::string> errors = library_messages(obError);
+    error = "no molecule read as " + ctx.format + (errors.empty() ? "" : ": " + errors.front());
+    return false;
+  }
+  return true;
+}
+
 bool read_stream(std::istream& in, const std::string& path, const ReadOptions& options,
                  std::vector<Converted>& molecules, std::string& error) {
   // Open Babel's own chatter is gathered and passed on as warnings.
@@ -348,59 +486,79 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
   obErrorLog.SetOutputStream(&nowhere);
   obErrorLog.SetOutputLevel(obError);
 
-  OBConversion conv;
-  OBFormat* format = options.format.empty() ? OBConversion::FormatFromExt(path)
-                                            : OBConversion::FindFormat(options.format);
-  if (format == nullptr) {
-    error = options.format.empty()
-                ? "the name does not tell the format: give it with -i FORMAT (molconv "
-                  "--formats lists them)"
-                : "no format \"" + options.format + "\" (molconv --formats lists them)";
-    return false;
-  }
-  if ((format->Flags() & NOTREADABLE) != 0 || !conv.SetInFormat(format)) {
-    error = "Open Babel cannot read this format";
-    return false;
-  }
-  // Bonds by distance are this converter's choice, made and reported below.
-  conv.AddOption("b", OBConversion::INOPTIONS);
-  std::string id = options.format;
-  if (id.empty()) {
-    id = std::filesystem::path(path).extension().string();
-    if (!id.empty()) id.erase(0, 1);
-  }
-  for (char& ch : id) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  Context ctx;
+  ctx.format =
+      options.format.empty() ? std::filesystem::path(path).extension().string() : options.format;
+  if (options.format.empty() && !ctx.format.empty()) ctx.format.erase(0, 1);
+  ctx.format = lower(ctx.format);
+  ctx.smiles = ctx.format == "smi" || ctx.format == "smiles" || ctx.format == "can";
+  const bool sniffed = options.format.empty() && (ctx.format == "mol" || ctx.format == "cif");
+  const bool structure = ctx.format == "pdb" || ctx.format == "ent" || ctx.format == "pqr" ||
+                         ctx.format == "gro" || ctx.format == "mmcif" || ctx.format == "mcif" ||
+                         ctx.format == "cif";
+  std::string text;
+  if (sniffed || structure)
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (options.format.empty() && ctx.format == "mol") ctx.format = mol_format_of(text);
+  ctx.structure = structure ? reading::structure_of(ctx.format, text) : Structure::none;
+  ctx.crystal = crystal_format(ctx.format) && ctx.structure == Structure::none;
+  if (ctx.format == "cif")
+    ctx.bond_list = text.find("_geom_bond_atom_site_label_1") != std::string::npos ||
+                    text.find("_chemical_conn_bond_atom_1") != std::string::npos;
 
-  obErrorLog.ClearLog();
-  OBMol mol;
-  std::streamoff before = in.tellg();
-  try {
-    while (conv.Read(&mol, &in)) {
-      // Some readers, given what they cannot parse, report a molecule again
-      // and again without moving on through the file.
-      const std::streamoff at = in.tellg();
-      if (at == before) break;
-      before = at;
-      Converted c;
-      c.title = mol.GetTitle();
-      complete(mol, id, options, c);
-      for (const std::string& w : library_messages(obWarning))
-        c.warnings.push_back("Open Babel: " + w);
-      molecules.push_back(std::move(c));
-      obErrorLog.ClearLog();
-      mol.Clear();
+  const auto format_of = [&](const std::string& id) -> OBFormat* {
+    OBFormat* f = OBConversion::FindFormat(id);
+    if (f == nullptr) {
+      error = options.format.empty() || id != options.format
+                  ? "the name does not tell the format: give it with -i FORMAT (molconv "
+                    "--formats lists them)"
+                  : "no format \"" + options.format + "\" (molconv --formats lists them)";
     }
-  } catch (const std::exception& e) {
-    error = "Open Babel could not read it as " + id + " (" + e.what() + ")" +
-            (molecules.empty() ? "" : " after " + count(molecules.size(), "molecule", "molecules"));
+    return f;
+  };
+
+  if (ctx.structure != Structure::none) {
+    std::vector<reading::Piece> pieces;
+    if (!reading::select(ctx.structure, text, options, pieces, error)) return false;
+    const std::string stem = std::filesystem::path(path).stem().string();
+    for (reading::Piece& piece : pieces) {
+      const std::string title = piece.title.empty() ? "" : stem + " " + piece.title;
+      if (!piece.refusal.empty()) {
+        Converted c;
+        c.title = title;
+        c.warnings = piece.warnings;
+        c.refusal = piece.refusal;
+        molecules.push_back(std::move(c));
+        continue;
+      }
+      OBFormat* format = format_of(piece.format);
+      if (format == nullptr) return false;
+      Context piece_ctx = ctx;
+      piece_ctx.format = piece.format;
+      piece_ctx.hydrogens_dropped = piece.hydrogens_dropped;
+      std::istringstream piece_in(piece.text);
+      std::vector<Converted> read;
+      if (!read_molecules(piece_in, format, piece_ctx, options, title, read, error, true))
+        return false;
+      for (Converted& c : read) {
+        c.warnings.insert(c.warnings.begin(), piece.warnings.begin(), piece.warnings.end());
+        molecules.push_back(std::move(c));
+      }
+    }
+    return true;
+  }
+  if (options.format.empty() && OBConversion::FormatFromExt(path) == nullptr) {
+    error =
+        "the name does not tell the format: give it with -i FORMAT (molconv --formats lists them)";
     return false;
   }
-  if (molecules.empty()) {
-    const std::vector<std::string> errors = library_messages(obError);
-    error = "no molecule read as " + id + (errors.empty() ? "" : ": " + errors.front());
-    return false;
+  OBFormat* format = format_of(ctx.format);
+  if (format == nullptr) return false;
+  if (sniffed || structure) {
+    std::istringstream text_in(text);
+    return read_molecules(text_in, format, ctx, options, "", molecules, error, false);
   }
-  return true;
+  return read_molecules(in, format, ctx, options, "", molecules, error, false);
 }
 
 }  // namespace

@@ -38,8 +38,17 @@ constexpr int max_dat_bond_lines = 2001;
 // ---- reading (Open Babel) ----
 
 struct ReadOptions {
-  std::string format;         // Open Babel's format id; empty: by the extension
+  std::string format;         // Open Babel's format id; empty: by the extension (and content)
   bool no_hydrogens = false;  // drop every hydrogen atom
+  // A crystal's unit cell is built for crystal files of small molecules and
+  // solids (CIF, ShelX); for any file with a cell when asked.
+  bool unit_cell = false;
+  // Structures of the PDB's formats (PDB, mmCIF, PQR) and GROMACS's GRO:
+  int model = 0;                    // the model (1, 2 ...) of an ensemble; 0: the first
+  bool all_models = false;          // each model on its own
+  std::vector<std::string> chains;  // only these chains; empty: all
+  bool no_water = false;            // leave the waters out
+  char altloc = 0;  // the alternate location kept; 0: the most occupied, or the first
 };
 
 // One molecule of a file, ready for the writers once oriented, with what was
