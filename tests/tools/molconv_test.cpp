@@ -566,10 +566,12 @@ TEST(Program, TooLargeIsRefusedWithTheNumbersAndNoHydrogensHelps) {
   ToolRun r = molconv_run(xyz + " --into " + into, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("1200 atoms and 1199 bonds: 200 atoms and 199 bonds over"),
+  // Counted before any bond is perceived.
+  EXPECT_NE(r.err.find("1,200 atoms: 200 over the viewer's 1000 atoms"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("without its hydrogens it has 400 atoms: try --no-hydrogens"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("400 atoms and 399 bonds: try --no-hydrogens"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(into));
 
   r = molconv_run(xyz + " --into " + into + " --no-hydrogens", dir);

@@ -1,5 +1,6 @@
 // molconv: turns the molecule files chemists have into the viewer's "*.mol"
 // and "*.dat" files, one pair per molecule, each turned to a good first view.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +35,7 @@ current folder). The format comes from the file name's extension (.pdb, .sdf,
                     broadest face (largest spread across the screen, smallest
                     towards the viewer, so a flat molecule opens face-on)
   --no-hydrogens    drop every hydrogen atom (for molecules over the limits)
+
   --force           overwrite files of the same name already in DIR, in
                     whatever case it is written there (DOS sees one name)
   --max-memory SIZE the memory each file's reading may take: a number of
@@ -44,21 +46,47 @@ current folder). The format comes from the file name's extension (.pdb, .sdf,
   --                the arguments after it are files (one named -x.sdf)
   --help            this text
 
+Structures (PDB, mmCIF, PQR, GRO): the selections are made before anything
+is counted or perceived.
+  --model N         the model N of an ensemble (NMR); by default the first,
+                    with a warning saying how many there are
+  --all-models      each model of an ensemble on its own
+  --chain A[,B]     only these chains
+  --no-water        leave the waters out (the default for a structure over
+                    the limits, with a warning)
+  --altloc A        of the atoms with alternate locations, those marked A; by
+                    default the most occupied, or the first, at each site
+
+Crystals:
+  --unit-cell       build the unit cell of any file with a cell (PDB's
+                    CRYST1 included); without it, only crystal files of small
+                    molecules and solids (a CIF without residues, ShelX) get
+                    their cell
+
 What is kept: every element, metals included (an atom with no Alchemy type
 gets its element symbol), bond orders as the bond kinds SINGLE, DOUBLE,
 TRIPLE, AROMATIC and AMIDE. What is guessed, with a warning: bonds from
-distances where the file lists none (XYZ, CIF, PDB without CONECT); 3-D
-coordinates and hydrogens for 2-D or 0-D input (a drawing, SMILES); a crystal
-file gives one unit cell, atoms on its faces, edges and corners shown on both
-sides, with bonds. What is lost, with a warning: formal charges, and in
-*.dat the bond kinds (the format draws every bond as single).
+distances where the file lists none (XYZ, CIF, PDB without CONECT), a
+metal's to every atom within reach (a sandwich's rings bound through all
+their atoms, the rings kept aromatic); 3-D coordinates and hydrogens for 2-D
+or 0-D input (a drawing, SMILES; not for organometallics, whose hapto bonds
+SMILES cannot describe: give those in a 3-D format); a crystal file gives one
+unit cell with bonds: a molecular crystal each molecule whose centre lies in
+the cell, whole, a solid (a network, an ionic lattice) cut at the faces, atoms
+on its faces, edges and corners shown on both sides. A PDB entry's cell, an
+NMR entry's placeholder cell and a simulation's box are not filled. What is
+lost, with a warning: formal charges, and in *.dat the bond kinds (the format
+draws every bond as single). A file named .mol is read as an MDL molfile, or
+as Alchemy when its first line counts ATOMS.
 
 Names: upper-case 8.3 names made from the file name (from each molecule's
 title when a file holds several), unique in DIR: a name already there gets a
 number (CAFFEIN2) instead of being overwritten, unless --force.
 
 Limits: the viewer shows at most 1000 atoms and 1000 bonds; a larger molecule
-is refused with the numbers, and --no-hydrogens is offered when it would fit.
+is refused with the numbers (the atoms counted first, before any bond is
+perceived), and the selections that would let it in are named: --no-hydrogens,
+or for a structure, say, "chain A without waters: 877 atoms".
 
 Each file written is reported as: NAME.MOL  ATOMS atoms, BONDS bonds.
 Warnings and refusals go to the error output. Exit status: 0 when everything
@@ -127,7 +155,8 @@ int main(int argc, char** argv) {
       for (const std::string& f : molconv::input_formats()) std::cout << f << "\n";
       return 0;
     } else if (arg == "--into" || arg == "--to" || arg == "-i" || arg == "--name" ||
-               arg == "--smiles" || arg == "--max-memory" || arg == "--timeout") {
+               arg == "--smiles" || arg == "--max-memory" || arg == "--timeout" ||
+               arg == "--model" || arg == "--chain" || arg == "--altloc") {
       if (!has_value) return usage(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--max-memory") {
@@ -136,6 +165,26 @@ int main(int argc, char** argv) {
       } else if (arg == "--timeout") {
         if (!parse_seconds(value, options.limits.seconds))
           return usage("--timeout takes a number of seconds");
+      } else if (arg == "--model") {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || n < 1 || n > 1000000)
+          return usage("--model takes a model's number (1, 2 ...)");
+        options.read.model = int(n);
+      } else if (arg == "--chain") {
+        options.read.chains.clear();
+        for (size_t at = 0; at <= value.size();) {
+          const size_t comma = std::min(value.find(',', at), value.size());
+          const std::string chain = value.substr(at, comma - at);
+          if (chain.empty() || chain.size() > 4)
+            return usage("--chain takes chain names parted by commas (A or A,B)");
+          options.read.chains.push_back(chain);
+          at = comma + 1;
+        }
+      } else if (arg == "--altloc") {
+        if (value.size() != 1 || value[0] == ' ')
+          return usage("--altloc takes one letter (A, B ...)");
+        options.read.altloc = value[0];
       } else if (arg == "--into") options.into = value;
       else if (arg == "--to") to = value;
       else if (arg == "-i") options.read.format = value;
@@ -145,6 +194,12 @@ int main(int argc, char** argv) {
       options.keep_axes = true;
     } else if (arg == "--no-hydrogens") {
       options.read.no_hydrogens = true;
+    } else if (arg == "--no-water") {
+      options.read.no_water = true;
+    } else if (arg == "--all-models") {
+      options.read.all_models = true;
+    } else if (arg == "--unit-cell") {
+      options.read.unit_cell = true;
     } else if (arg == "--force") {
       options.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {

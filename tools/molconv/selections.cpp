@@ -330,7 +330,7 @@ std::string atoms_count(size_t n) { return grouped(n) + (n == 1 ? " atom" : " at
 // keeping the most atoms first, as "chain A without waters: 877 atoms
 // (--chain A --no-water)".
 std::string ways_in(const Parsed& p, int model, const std::vector<bool>& kept_alt,
-                    const Choice& asked, bool water_dropped) {
+                    const Choice& asked) {
   std::set<std::string> chains;
   for (const Site& s : p.sites)
     if (s.model == model) chains.insert(s.chain);
@@ -344,34 +344,51 @@ std::string ways_in(const Parsed& p, int model, const std::vector<bool>& kept_al
   std::vector<Way> fit;
   size_t smallest = SIZE_MAX;
   std::string smallest_text;
-  for (const auto& cs : chain_sets)
+  for (const auto& cs : chain_sets) {
+    // As the selections would be made: without waters by default when
+    // over the limits with them.
+    size_t n[2][2];
+    bool dry[2][2];
     for (int w = 0; w < 2; ++w)
       for (int h = 0; h < 2; ++h) {
         Choice c = asked;
         c.chains = cs;
-        c.no_water = asked.no_water || water_dropped || w;
+        c.no_water = asked.no_water || w;
         c.no_hydrogens = asked.no_hydrogens || h;
-        const size_t n = chosen(p, model, kept_alt, c).size();
+        n[w][h] = chosen(p, model, kept_alt, c).size();
+        if (!c.no_water && n[w][h] > size_t(max_atoms)) {
+          c.no_water = true;
+          n[w][h] = chosen(p, model, kept_alt, c).size();
+        }
+        dry[w][h] = c.no_water;
+      }
+    for (int w = 0; w < 2; ++w)
+      for (int h = 0; h < 2; ++h) {
+        // An option that leaves out nothing more is not offered.
+        if ((w && n[0][h] == n[w][h]) || (h && n[w][0] == n[w][h])) continue;
+        const bool no_water = dry[w][h], no_hydrogens = asked.no_hydrogens || h;
         std::string what, options;
-        if (!c.chains.empty()) {
-          what = (c.chains.size() == 1 ? "chain " : "chains ") + join(c.chains, ",");
-          if (asked.chains.empty()) options += " --chain " + join(c.chains, ",");
+        if (!cs.empty()) {
+          what = (cs.size() == 1 ? "chain " : "chains ") + join(cs, ",");
+          if (asked.chains.empty()) options += " --chain " + join(cs, ",");
         }
         std::string without;
-        if (c.no_water) {
+        if (no_water) {
           without = "waters";
-          if (!asked.no_water && !water_dropped) options += " --no-water";
+          if (w) options += " --no-water";
         }
-        if (c.no_hydrogens) {
+        if (no_hydrogens) {
           without += std::string(without.empty() ? "" : " and ") + "hydrogens";
-          if (!asked.no_hydrogens) options += " --no-hydrogens";
+          if (h) options += " --no-hydrogens";
         }
         if (!without.empty()) what += (what.empty() ? "without " : " without ") + without;
         if (options.empty()) continue;  // as asked: the refused count itself
-        const std::string text = what + ": " + atoms_count(n) + " (" + options.substr(1) + ")";
-        if (n <= size_t(max_atoms)) fit.push_back({n, text});
-        if (n < smallest) smallest = n, smallest_text = what + " has " + atoms_count(n);
+        const size_t atoms = n[w][h];
+        const std::string text = what + ": " + atoms_count(atoms) + " (" + options.substr(1) + ")";
+        if (atoms <= size_t(max_atoms)) fit.push_back({atoms, text});
+        if (atoms < smallest) smallest = atoms, smallest_text = what + " has " + atoms_count(atoms);
       }
+  }
   if (fit.empty()) return smallest_text.empty() ? "" : "; even " + smallest_text;
   std::stable_sort(fit.begin(), fit.end(),
                    [](const Way& a, const Way& b) { return a.atoms > b.atoms; });
@@ -582,10 +599,9 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
           (c.chains.empty() || c.chains.count(s.chain)) && !(c.no_hydrogens && s.hydrogen))
         ++waters, water_residues.insert(s.residue);
     }
-    bool water_dropped = false;
     if (!c.no_water && waters > 0 && atoms.size() > size_t(max_atoms)) {
       const size_t with = atoms.size();
-      c.no_water = water_dropped = true;
+      c.no_water = true;
       atoms = chosen(p, model, kept_alt, c);
       piece.warnings.push_back(
           grouped(water_residues.size()) + (water_residues.size() == 1 ? " water" : " waters") +
@@ -623,9 +639,9 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
     if (atoms.empty()) {
       piece.refusal = "no atoms left by the selections";
     } else if (atoms.size() > size_t(max_atoms)) {
-      piece.refusal = atoms_count(atoms.size()) + ": " + atoms_count(atoms.size() - max_atoms) +
+      piece.refusal = atoms_count(atoms.size()) + ": " + grouped(atoms.size() - max_atoms) +
                       " over the viewer's " + std::to_string(max_atoms) + " atoms" +
-                      ways_in(p, model, kept_alt, c, water_dropped);
+                      ways_in(p, model, kept_alt, asked);
     } else {
       std::vector<bool> keep(p.sites.size(), false);
       for (size_t k : atoms) keep[k] = true;
