@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -142,6 +143,10 @@ void present_file(std::string host_path, std::string content) {
 }
 
 void power_on() {
+  // Past the host's file size limit a write then fails (EFBIG) and reports
+  // a disk write error, as a full disk does, instead of the signal ending
+  // the machine in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   power_off();
   reset_current_dir();
   forget_aliases();

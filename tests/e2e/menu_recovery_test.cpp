@@ -183,6 +183,23 @@ TEST(MenuRecovery, AFailedSaveSaysWhyAndLosesNothing) {
   }
 }
 
+// Under a limit on file size below the record's 534 bytes the save fails as
+// on a full disk (the red line, a key), leaving the old kaloskop.cfg and no
+// KALOSKOP.NEW, and the program goes on to its normal end. No shots: they
+// are larger than the limit too.
+TEST(MenuRecovery, ASaveBeyondAFileSizeLimitLosesNothing) {
+  RunOptions o;
+  o.script = start + std::string("key s\nwait 100\nkey x\nwait 100\nkey ctrl-q\n");
+  o.files = {{"kaloskop.cfg", config("", "")}};
+  o.env = {{"KALOSKOP_SHOTS", ""}};
+  o.file_size_limit = 400;
+  const RunResult r = testsupport::run_kaloskop(o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(testsupport::read_file(r.home + "/kaloskop.cfg"), config("", ""));
+  EXPECT_FALSE(testsupport::file_exists(r.home + "/KALOSKOP.NEW"));
+  EXPECT_NE(r.out.find("Kaloskop terminated."), std::string::npos) << r.out;
+}
+
 // The home in a folder with a long name: the options saved there still
 // name it after a sibling folder with the same first letters appears that
 // sorts before it, so the next start lists the same files.

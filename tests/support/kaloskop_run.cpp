@@ -4,6 +4,7 @@
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,10 @@ RunResult run_kaloskop(const RunOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.file_size_limit != 0) {
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     // A copied binary may still be open for writing in a sibling child for a
     // moment; such an exec fails with ETXTBSY and succeeds a little later.
     for (int attempt = 0; attempt < 100; ++attempt) {

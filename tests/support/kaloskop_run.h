@@ -20,6 +20,8 @@ struct RunOptions {
   // between runs) instead of a fresh copy.
   std::string home;
   int timeout_s = 120;
+  // When set: the run's limit on the size of a file it writes, in bytes.
+  uint64_t file_size_limit = 0;
 };
 
 struct RunResult {
