@@ -179,6 +179,8 @@ uint16_t create(File& f, std::string_view path) {
   if (r.error) return r.error;
   if (r.is_dir) return access_denied;
   if (!r.exists && has_wildcard(path)) return path_not_found;
+  // DOS does not create over a read-only file.
+  if (r.exists && read_only(r.host)) return access_denied;
   written(r.host);
   return open_host(f, r.host, O_WRONLY | O_CREAT | O_TRUNC, false);
 }
@@ -254,6 +256,8 @@ uint16_t rename(std::string_view from, std::string_view to) {
   if (target.names_dir || (target.exists && target.is_dir)) return access_denied;
   if (!target.exists && has_wildcard(to)) return path_not_found;
   if (target.exists && target.host == source.host) return ok;
+  // A file put in place of another replaces it: not one that is read-only.
+  if (target.exists && read_only(target.host)) return access_denied;
   if (::rename(source.host.c_str(), target.host.c_str()) != 0)
     return from_errno(errno, access_denied);
   written(target.host);

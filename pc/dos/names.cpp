@@ -139,6 +139,12 @@ std::string join_host(const std::string& dir, std::string_view name) {
   return path;
 }
 
+bool read_only(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0 || access(host_path.c_str(), W_OK) != 0;
+}
+
 std::vector<Entry> list_directory(const std::string& host_dir) {
   std::vector<Entry> entries;
   DIR* dir = opendir(host_dir.c_str());
@@ -161,7 +167,7 @@ std::vector<Entry> list_directory(const std::string& host_dir) {
       continue;  // devices, pipes and sockets are no DOS files
     }
     if (name.front() == '.') e.attr |= attr_hidden;
-    if (!e.is_dir && access(path.c_str(), W_OK) != 0) e.attr |= attr_read_only;
+    if (!e.is_dir && read_only(path)) e.attr |= attr_read_only;
     entries.push_back(std::move(e));
   }
   closedir(dir);

@@ -33,6 +33,12 @@ bool same_name(std::string_view a, std::string_view b);  // without regard to ca
 // directory cannot be read.
 std::vector<Entry> list_directory(const std::string& host_dir);
 
+// Whether the host file carries the read-only attribute: its owner may not
+// write it, or this process may not. The owner's bit decides even for a
+// process that may write past access bits, as DOS refuses to write a
+// read-only file whoever asks.
+bool read_only(const std::string& host_path);
+
 // Forgets the aliases handed out (a machine's power-on).
 void forget_aliases();
 

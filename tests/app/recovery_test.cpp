@@ -110,6 +110,21 @@ TEST_F(Recovery, ASaveOntoAFullDiskLeavesTheOldFile) {
   EXPECT_NE(access((home.path + "/KALOSKOP.NEW").c_str(), F_OK), 0);
 }
 
+// A kaloskop.cfg made read-only is not replaced: the red line says why, the
+// file keeps its record and its mode, and nothing is left beside it. The
+// file's own read-only attribute decides, so this holds also for a process
+// that may write past access bits.
+TEST_F(Recovery, AReadOnlyConfigurationIsNotReplaced) {
+  home.write("kaloskop.cfg", "old record");
+  ASSERT_EQ(chmod((home.path + "/kaloskop.cfg").c_str(), 0444), 0);
+  some_options();
+  EXPECT_EQ(exit_status_of([] { app::save_options(); }), 124);
+  EXPECT_EQ(status_row(), "options not saved - cannot replace kaloskop.cfg: access denied");
+  EXPECT_EQ(home.read("kaloskop.cfg"), "old record");
+  EXPECT_EQ(mode_of("kaloskop.cfg"), 0444u);
+  EXPECT_NE(access((home.path + "/KALOSKOP.NEW").c_str(), F_OK), 0);
+}
+
 TEST_F(Recovery, AReadOnlyHomeIsNotSavedTo) {
   home.write("kaloskop.cfg", "old record");
   ASSERT_EQ(chmod(home.path.c_str(), 0555), 0);
@@ -138,7 +153,7 @@ TEST_F(Recovery, AFailedSaveLetsTheMenuGoOn) {
 }
 
 TEST_F(Recovery, ASaveReplacesALeftoverAndKeepsTheAccessBits) {
-  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444)}) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
     SCOPED_TRACE(mode);
     home.write("kaloskop.cfg", "old record");
     ASSERT_EQ(chmod((home.path + "/kaloskop.cfg").c_str(), mode), 0);

@@ -165,6 +165,32 @@ TEST_F(DosFiles, RenameReplacesTheTarget) {
   EXPECT_EQ(dir.read("Old.Cfg"), "fresh");
 }
 
+// A file whose owner may not write it is listed read-only, and neither a
+// create nor a rename replaces it, as DOS refuses, also for a process that
+// may write past access bits; it stays as it was.
+TEST_F(DosFiles, AReadOnlyFileIsNeitherCreatedOverNorReplaced) {
+  dir.write("LOCKED.CFG", "kept");
+  dir.write("NEW.TMP", "fresh");
+  ASSERT_EQ(chmod((dir.path + "/LOCKED.CFG").c_str(), 0444), 0);
+  dos::SearchRec rec;
+  ASSERT_EQ(dos::find_first("LOCKED.CFG", dos::attr_any, rec), 0);
+  EXPECT_EQ(rec.attr & dos::attr_read_only, dos::attr_read_only);
+  ASSERT_EQ(dos::find_first("NEW.TMP", dos::attr_any, rec), 0);
+  EXPECT_EQ(rec.attr & dos::attr_read_only, 0);
+  dos::File f;
+  EXPECT_EQ(dos::create(f, "locked.cfg"), dos::access_denied);
+  EXPECT_EQ(dos::rename("NEW.TMP", "LOCKED.CFG"), dos::access_denied);
+  EXPECT_EQ(dir.read("LOCKED.CFG"), "kept");
+  EXPECT_EQ(dir.read("NEW.TMP"), "fresh");
+  struct stat st {};
+  ASSERT_EQ(stat((dir.path + "/LOCKED.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  // Its owner's bit back, it is an ordinary file again.
+  ASSERT_EQ(chmod((dir.path + "/LOCKED.CFG").c_str(), 0644), 0);
+  EXPECT_EQ(dos::rename("NEW.TMP", "LOCKED.CFG"), 0);
+  EXPECT_EQ(dir.read("LOCKED.CFG"), "fresh");
+}
+
 TEST_F(DosFiles, Erase) {
   dir.write("gone.txt", "x");
   EXPECT_EQ(dos::erase("GONE.TXT"), 0);
