@@ -50,8 +50,10 @@ void HeadlessHost::exit_shot() {
   if (exit_shot_written) return;
   exit_shot_written = true;
   std::string error;
-  if (!write_shot(shots_folder, "exit", error))
+  if (!write_shot(shots_folder, "exit", error)) {
     std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+    exit_shot_failed = true;
+  }
 }
 
 void HeadlessHost::stall() {
@@ -65,6 +67,14 @@ void HeadlessHost::stall() {
 
 void HeadlessHost::finish(int) {
   if (exit_shot_wanted) exit_shot();
+}
+
+int HeadlessHost::final_status(int status) const {
+  const int failed = player.failed_shots() + (exit_shot_failed ? 1 : 0);
+  if (status != 0 || failed == 0) return status;
+  std::fprintf(stderr, "kaloskop: %d shot%s not written, ending with status %d\n", failed,
+               failed == 1 ? "" : "s", shot_failure_status);
+  return shot_failure_status;
 }
 
 }  // namespace frontend

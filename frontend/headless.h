@@ -13,6 +13,10 @@ namespace frontend {
 // How long the program may wait for input once the script is used up.
 constexpr uint64_t stall_us = 60'000'000;
 constexpr int stall_status = 124;
+// A run that would end with 0 ends with this when a shot could not be
+// written, so that a caller checking the status does not take missing
+// pictures for success.
+constexpr int shot_failure_status = 3;
 
 class HeadlessHost final : public pc::Host {
  public:
@@ -27,6 +31,8 @@ class HeadlessHost final : public pc::Host {
   void new_frame(uint64_t) override {}
   void beep() override { ++beeps; }
   void finish(int status) override;
+  // The status the run ends with for the program's `status`.
+  int final_status(int status) const;
 
   int beeps = 0;
 
@@ -42,6 +48,7 @@ class HeadlessHost final : public pc::Host {
   std::string shots_folder;
   bool exit_shot_wanted;
   bool exit_shot_written = false;
+  bool exit_shot_failed = false;
   uint64_t clock_us = 0;
 };
 

@@ -33,8 +33,10 @@ void ScriptPlayer::deliver_until(uint64_t now_us) {
       case ScriptEvent::Kind::button: pc::mouse::set_button(e.button, e.down); break;
       case ScriptEvent::Kind::shot: {
         std::string error;
-        if (!write_shot(shots_folder, e.name, error))
+        if (!write_shot(shots_folder, e.name, error)) {
           std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+          ++failed;
+        }
         break;
       }
     }

@@ -31,12 +31,15 @@ class ScriptPlayer {
   uint64_t ended_us() const { return ended; }
   // The next event is a keystroke held back by a full buffer.
   bool held() const;
+  // How many of the script's shots could not be written.
+  int failed_shots() const { return failed; }
 
  private:
   Script script;
   std::string shots_folder;
   size_t next = 0;
   uint64_t ended = 0;
+  int failed = 0;
 };
 
 }  // namespace frontend

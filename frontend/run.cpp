@@ -64,8 +64,11 @@ int run(int (*program)(), const Launch& launch) {
   if (!shots_folder(*settings, folder, error)) return refuse(error);
 
   std::unique_ptr<pc::Host> host;
+  HeadlessHost* headless = nullptr;
   if (settings->display == Display::headless) {
-    host = std::make_unique<HeadlessHost>(std::move(script), folder, !settings->shots.empty());
+    auto own = std::make_unique<HeadlessHost>(std::move(script), folder, !settings->shots.empty());
+    headless = own.get();
+    host = std::move(own);
   } else {
     host = WindowHost::open(std::move(script), folder, *settings, error);
     if (!host) {
@@ -74,7 +77,8 @@ int run(int (*program)(), const Launch& launch) {
     }
   }
 
-  return run_on(program, *machine, *host, launch);
+  const int status = run_on(program, *machine, *host, launch);
+  return headless != nullptr ? headless->final_status(status) : status;
 }
 
 int run_on(int (*program)(), const pc::Settings& machine, pc::Host& host, const Launch& launch) {

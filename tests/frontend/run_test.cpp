@@ -114,6 +114,40 @@ TEST_F(RunTest, TheProgramsStatusIsReturnedAndTheExitShotWritten) {
   }
 }
 
+// A shot that cannot be written (a folder holds its name) does not stop the
+// run, but a run that would end with 0 ends with a status of its own, 3, and
+// says so; a run ending otherwise keeps the program's status.
+TEST_F(RunTest, AShotNotWrittenGivesItsOwnStatus) {
+  struct Case {
+    const char* name;
+    const char* taken;  // the file name a folder takes, or none
+    int (*program)();
+    int status;
+  };
+  const auto reads_z = []() -> int { return pc::console::readkey() == 'z' ? 0 : 1; };
+  const Case cases[] = {
+      {"all written", nullptr, reads_z, 0},
+      {"a script shot", "first.png", reads_z, 3},
+      {"a text file of a script shot", "first.attr", reads_z, 3},
+      {"the exit shot", "exit.png", reads_z, 3},
+      {"the program failed", "first.png", [] { return pc::console::readkey() == 'z' ? 5 : 1; }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shots = dir.path + "/status/" + c.name;
+    std::filesystem::create_directories(shots);
+    if (c.taken != nullptr) std::filesystem::create_directories(shots + "/" + c.taken);
+    env.set("KALOSKOP_SHOTS", shots.c_str());
+    script("wait 10\nshot first\nkey z\n");
+    EXPECT_EQ(run_captured(c.program), c.status);
+    EXPECT_EQ(err.find("cannot write") != std::string::npos, c.taken != nullptr) << err;
+    EXPECT_EQ(err.find("ending with status 3") != std::string::npos, c.status == 3) << err;
+    // The run went on to its end: the exit shot is there unless it failed.
+    EXPECT_EQ(std::filesystem::exists(shots + "/exit.txt"),
+              c.taken == nullptr || std::string(c.taken) != "exit.png");
+  }
+}
+
 TEST_F(RunTest, TheProgramDoesNotStartOnBadSettings) {
   struct Case {
     const char* name;
