@@ -9,6 +9,9 @@
 
 namespace frontend {
 
+// What the script gives at time 0 is delivered when the program first polls
+// or waits, not here: the machine is not on yet, and switching it on
+// empties the keyboard buffer.
 HeadlessHost::HeadlessHost(Script script, std::string folder, bool exit_shot)
     : player(std::move(script), folder),
       shots_folder(std::move(folder)),

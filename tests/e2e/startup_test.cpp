@@ -68,6 +68,21 @@ TEST(Startup, ReportThenMenuThenTerminationLine) {
     for (uint8_t a : row) ASSERT_EQ(a, 0x07);
 }
 
+// Keys typed before the program has started wait in the keyboard buffer
+// through the start-up and reach the menu: the file type key given at time
+// 0 has switched the list to *.mol when the menu is first seen, and ctrl-Q
+// given at time 0 alone ends the program at once.
+TEST(Startup, KeysTypedAheadReachTheMenu) {
+  const RunResult ahead = run("key f\nwait 1600\nshot menu\nkey ctrl-q\n");
+  EXPECT_EQ(ahead.status, 0) << ahead.err;
+  const auto menu = testsupport::shot_text(ahead, "menu");
+  ASSERT_EQ(menu.size(), 25u);
+  EXPECT_EQ(menu[6].substr(39, 24), "(f)iletype    :    *.mol");
+  const RunResult quit = run("key ctrl-q\n");
+  EXPECT_EQ(quit.status, 0) << quit.err;
+  EXPECT_EQ(quit.out, "VGA autodetection: Tseng ET4000 with 1024K\nKaloskop terminated.\n");
+}
+
 // Every adapter setting but the plain VGA (below): the report comes first
 // on standard output; the untested chipsets warn and wait for a key before
 // the menu.

@@ -141,6 +141,23 @@ TEST(HeadlessClock, KeystrokesBeyondTheBufferWaitTheirTurn) {
   EXPECT_EQ(pc.host->beeps, 0);
 }
 
+// Keys and a shot given at time 0, before the program has looked at
+// anything, wait in the BIOS buffer (its 15 places, the rest held back) and
+// the shot shows the powered-on screen, as typing ahead on a PC would.
+TEST(HeadlessClock, WhatTheScriptGivesAtTimeZeroIsKept) {
+  const std::string typed = "abcdefghijklmnopq";
+  Headless pc("shot first\ntype " + typed + "\n");
+  EXPECT_TRUE(pc::console::keypressed());
+  EXPECT_EQ(pc::keyboard::waiting(), pc::keyboard::capacity);
+  EXPECT_EQ(pc::now_ms(), 0u);
+  std::string read;
+  for (size_t i = 0; i < typed.size(); ++i) read += char(pc::console::readkey());
+  EXPECT_EQ(read, typed);
+  EXPECT_EQ(pc.host->beeps, 0);
+  EXPECT_TRUE(pc.shot_exists("first.txt"));
+  EXPECT_EQ(pc.shots.read("first.txt").substr(0, 80), std::string(80, ' '));
+}
+
 struct StallCase {
   const char* name;
   const char* script;
