@@ -182,6 +182,8 @@ class LineParser {
 
 bool parse_script(std::string_view text, Script& script, std::string& error) {
   script = Script{};
+  // Editors on some systems begin a UTF-8 text with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   size_t pos = 0;
   while (pos <= text.size()) {

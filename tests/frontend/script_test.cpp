@@ -65,6 +65,10 @@ TEST(ScriptParse, CommandsAreTimedByTheWaitsBeforeThem) {
        86'401'000},
       {"key #\nkey # # the hash key", {{Kind::key, 0, 1}, {Kind::key, 0, 2}}, 0},
       {"wait 3\n", {}, 3},
+      // A byte-order mark at the start of the text is no part of its first line.
+      {"\xEF\xBB\xBFwait 10\r\nkey a\r\n", {{Kind::key, 10, 2}}, 10},
+      {"\xEF\xBB\xBF# made on another system\nkey a", {{Kind::key, 0, 2}}, 0},
+      {"\xEF\xBB\xBF", {}, 0},
   };
   for (const GoodScript& c : cases) {
     Script s;
@@ -152,6 +156,8 @@ TEST(ScriptParse, BadLinesAreNamed) {
       {"shot two words", 1},
       {"shot 12345678901234567890123456789012345678901234567890123456789012345", 1},
       {"Wait 10", 1},
+      {"key a\n\xEF\xBB\xBFwait 1", 2},  // a byte-order mark only at the start
+      {"\xEF\xBB\xBF\xEF\xBB\xBFwait 1", 1},
   };
   for (const BadScript& c : cases) {
     Script s;
