@@ -1,5 +1,6 @@
 #include "frontend/export/command.h"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,31 +266,21 @@ class FilmJob {
     for (int s = launch.saved_step; s < step; ++s) plan.setting.push_back(char_key('f'));
     for (int s = launch.saved_step; s > step && s > 1; --s) plan.setting.push_back(char_key('s'));
     int resolution = launch.saved_resolution;
-    // Without a saved resolution the program takes the best it has; the
-    // first frame tells which, and a second run turns to the wanted one.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      ViewPlan this_plan = plan;
-      if (request.mode_width != 0 && resolution >= 0) add_resolution_keys(this_plan, resolution);
-      started = std::chrono::steady_clock::now();
-      const Capture how = capture_view(
-          program, settings, this_plan, [this](const pc::vga::Picture& p) { return take(p); },
-          &stop_requested, error);
-      if (stop_requested) {
-        pipe.reset();
-        progress.clear();
-        return say_failed("interrupted; nothing written");
-      }
-      if (how == Capture::sink_failed && wrong_mode >= 0 && attempt == 0) {
-        resolution = wrong_mode;
-        wrong_mode = -1;
-        continue;
-      }
-      if (how != Capture::done) {
-        pipe.reset();
-        progress.clear();
-        return say_failed(sink_error.empty() ? error : sink_error);
-      }
-      break;
+    if (request.mode_width != 0 && resolution < 0) resolution = first_resolution(program, plan);
+    if (request.mode_width != 0 && resolution >= 0) add_resolution_keys(plan, resolution);
+    started = std::chrono::steady_clock::now();
+    const Capture how = capture_view(
+        program, settings, plan, [this](const pc::vga::Picture& p) { return take(p); },
+        &stop_requested, error);
+    if (stop_requested) {
+      pipe.reset();
+      progress.clear();
+      return say_failed("interrupted; nothing written");
+    }
+    if (how != Capture::done) {
+      pipe.reset();
+      progress.clear();
+      return say_failed(sink_error.empty() ? error : sink_error);
     }
     if (pipe == nullptr) return say_failed("no frame was drawn");
     if (!pipe->close()) return say_failed(pipe->error());
@@ -322,11 +313,37 @@ class FilmJob {
     events.push_back(enter);
   }
 
+  // Without a saved resolution the program takes the best it has: a first
+  // run, in a process of its own (a second run of the program in this one
+  // would find its first run's state), opens the view and tells which.
+  int first_resolution(int (*program)(), const ViewPlan& plan) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      ViewPlan first = plan;
+      first.setting.clear();
+      first.frames = 1;
+      int found = -1;
+      std::string ignored;
+      capture_view(
+          program, settings, first,
+          [&](const pc::vga::Picture& p) {
+            found = resolution_of(p.width, p.height);
+            return true;
+          },
+          &stop_requested, ignored);
+      // The run's state goes with the process, unexamined: no exit handlers.
+      syscall(SYS_exit_group, found < 0 ? 100 : found);
+    }
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return -1;
+    return WEXITSTATUS(raw) <= 3 ? WEXITSTATUS(raw) : -1;
+  }
+
   bool take(const pc::vga::Picture& picture) {
     if (pipe == nullptr) {
       if (request.mode_width != 0 &&
           (picture.width != request.mode_width || picture.height != request.mode_height)) {
-        wrong_mode = resolution_of(picture.width, picture.height);
         sink_error = "the program did not show the molecule at " +
                      std::to_string(request.mode_width) + "x" + std::to_string(request.mode_height);
         return false;
@@ -375,7 +392,7 @@ class FilmJob {
   PartialFile file;
   std::unique_ptr<FilmPipe> pipe;
   std::string sink_error;
-  int frames = 0, taken = 0, wrong_mode = -1;
+  int frames = 0, taken = 0;
   std::chrono::steady_clock::time_point started;
 };
 
