@@ -15,6 +15,7 @@
 
 #include "convert.h"
 #include "fastgraf/fastgraf.h"
+#include "fastgraf/hw/window.h"
 #include "molecule/model.h"
 #include "pc/testing/test_host.h"
 #include "scene/scene.h"
@@ -160,6 +161,30 @@ void line_benchmark(benchmark::State& state, int reach) {
       benchmark::Counter(double(state.iterations() * pixels),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// One bank switch through the driver and the emulated bank register, with
+// the window asked for again, as a primitive entering another bank does.
+void bank_benchmark(benchmark::State& state, pc::Adapter adapter) {
+  pc::testing::Booted pc(pc::testing::headless(adapter));
+  fastgraf::init_driver();
+  if (!fastgraf::InitGraph(fastgraf::g640x480)) {
+    state.SkipWithError("no graphics mode");
+    return;
+  }
+  uint16_t bank = 0;
+  for (auto _ : state) {
+    bank = uint16_t(bank ^ 1);
+    fastgraf::SetBank(bank);
+    benchmark::DoNotOptimize(fastgraf::VideoWindow()[0]);
+  }
+}
+
+void BM_bank_switch_et4000(benchmark::State& s) { bank_benchmark(s, pc::Adapter::et4000); }
+void BM_bank_switch_s3(benchmark::State& s) { bank_benchmark(s, pc::Adapter::s3); }
+void BM_bank_switch_vesa(benchmark::State& s) { bank_benchmark(s, pc::Adapter::vesa); }
+BENCHMARK(BM_bank_switch_et4000);
+BENCHMARK(BM_bank_switch_s3);
+BENCHMARK(BM_bank_switch_vesa);
 
 void BM_lines_long(benchmark::State& s) { line_benchmark(s, 640); }
 void BM_lines_bonds(benchmark::State& s) { line_benchmark(s, 12); }
