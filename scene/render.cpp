@@ -150,16 +150,47 @@ void draw_bonds(int i) { bonds_on(the_screen(), i); }
 
 void draw_bond(uint16_t b) { bond_on(the_screen(), b); }
 
+uint16_t frame_bonds[molecule::maxlines + 1];
+int frame_bonds_at[molecule::maxatoms + 2];
+
+// draw_bonds' choice for every atom at once, in the same order, each bond
+// taken or passed by an addition instead of a jump: which end of a bond
+// the depth order meets first follows no pattern a branch predictor could
+// learn.
+void order_bonds() {
+  int count = 0;
+  const auto take = [&count](uint16_t b) {
+    if (b < 1 || b > bindzahl) return;
+    molecule::tbind& bond = molecule::bind[b];
+    frame_bonds[count] = b;
+    count += bond.drawn != nicht;
+    bond.drawn = nicht;
+  };
+  for (int i = 1; i <= atomzahl; ++i) {
+    frame_bonds_at[i] = count;
+    const molecule::ptatom a = Patom[i];
+    for (int j = 0; j < a->anzbind && j < 6; ++j) take(a->bindpnr[j]);
+    if (a->anzbind == 6 && extra_count > 0) {
+      int from, to;
+      extra_bonds_of(a, from, to);
+      for (int k = from; k < to; ++k) take(extra_bond[k].bond);
+    }
+  }
+  frame_bonds_at[atomzahl + 1] = count;
+}
+
 void plotmol() {
   project_atoms();
   fastgraf::WaitForRetrace();
   if (!first[actpage]) erasemol();
   first[actpage] = false;
   const Screen s = the_screen();
+  if (state::option.bonds) order_bonds();
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
     place_ball(a, actpage, sprite_of[i]);
-    if (state::option.bonds) bonds_on(s, i);
+    if (state::option.bonds)
+      for (int k = frame_bonds_at[i]; k < frame_bonds_at[i + 1]; ++k) bond_on(s, frame_bonds[k]);
     const molecule::toldatom_entry& o = a.old[actpage];
     if (state::option.atoms && o.osx > 0)
       fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);

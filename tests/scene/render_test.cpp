@@ -277,6 +277,69 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
   EXPECT_TRUE(page_pixels(0) == fresh(m, s, 0));
 }
 
+// plotmol takes its bonds from order_bonds; the plain form is draw_bonds
+// atom by atom. Over turning frames of a molecule with hubs of more than
+// six bonds (the extra list), two bonds between the same atoms and a bond
+// off the screen, both must draw the same lines in the same order
+// (overlapping lines of different colours tell the order), record the same
+// lines and leave the same marks.
+TEST_F(Render, BondsInTheOrderOfDrawBondsAtomByAtom) {
+  std::vector<AtomSpec> atoms;
+  std::vector<BondSpec> bonds;
+  random_molecule(120, 9, atoms, bonds, 4);
+  for (int k = 10; k <= 120; k += 9) bonds.push_back({1, k, uint8_t(1 + k % 13)});  // a hub
+  for (int k = 20; k <= 120; k += 11) bonds.push_back({7, k, uint8_t(2 + k % 7)});  // another
+  bonds.push_back({3, 4, 9});  // two bonds between the same atoms
+  atoms[50] = {400, 0, 0};     // off the screen
+  Model m(atoms, bonds);
+  scene::find_partners();
+  ASSERT_GT(scene::extra_count, 0);
+  state::option.atoms = false;
+  start_display();
+  for (int frame_number = 0; frame_number < 12; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    scene::rotx(1);
+    scene::roty(-1);
+    scene::sortz();
+    const int p = scene::actpage;
+    const bool nicht = scene::nicht;
+    std::vector<bool> marks;
+    for (int b = 1; b <= molecule::bindzahl; ++b) marks.push_back(molecule::bind[b].drawn);
+    // the fast form, on a cleared page
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::first[p] = true;
+    scene::plotmol();
+    const std::vector<uint8_t> fast_page = page_pixels(p);
+    std::vector<bool> fast_marks;
+    std::vector<scene::toldline_entry> fast_lines;
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      fast_marks.push_back(molecule::bind[b].drawn);
+      fast_lines.push_back(scene::oldline[b][p]);
+    }
+    // the plain form, from the same marks
+    for (int b = 1; b <= molecule::bindzahl; ++b) molecule::bind[b].drawn = marks[b - 1];
+    scene::nicht = nicht;
+    const int16_t next = scene::actpage;
+    scene::actpage = int16_t(p);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::project_atoms();
+    for (int i = 1; i <= molecule::atomzahl; ++i) scene::draw_bonds(i);
+    EXPECT_TRUE(page_pixels(p) == fast_page);
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
+      const scene::toldline_entry& o = scene::oldline[b][p];
+      const scene::toldline_entry& f = fast_lines[b - 1];
+      EXPECT_TRUE(o.olx1 == f.olx1 && o.oly1 == f.oly1 && o.olx2 == f.olx2 && o.oly2 == f.oly2)
+          << "bond " << b;
+    }
+    scene::nicht = !nicht;
+    scene::actpage = next;
+    fastgraf::SetActivePage(uint8_t(next));
+  }
+}
+
 TEST_F(Render, BondOffTheScreenOnOneSideIsNeitherDrawnNorErased) {
   Model m({{100, 0, 0}, {120, 0, 0}, {0, 0, 0}}, {{1, 2}, {2, 3, 4}});
   scene::find_partners();
