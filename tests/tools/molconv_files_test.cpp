@@ -185,6 +185,38 @@ TEST(RealFiles, MolecularCrystalShowsWholeMoleculesSolidItsCutCell) {
     EXPECT_NEAR(length(s.molecule, b), 2.918, 0.01) << "Mg-I";
 }
 
+// A cell over the limits is not built: the atoms as listed, with why. (A
+// cubic cell, 48 symmetry operations, of carbons at general positions.)
+TEST(RealFiles, ACellOverTheLimitsIsNotBuilt) {
+  pc::testing::TempDir dir;
+  struct Case {
+    int atoms;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{30, "no unit cell built: it holds 1,440 atoms, over the viewer's 1000"},
+        Case{50, "48 symmetry operations would make up to 2,400, far over"}}) {
+    std::string cif =
+        "data_x\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+        "_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_atom_site_label\n"
+        "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (int k = 0; k < c.atoms; ++k) {
+      char line[96];
+      std::snprintf(line, sizeof line, "C%d C %.4f %.4f %.4f\n", k + 1, 0.03 + 0.0071 * k,
+                    0.11 + 0.0053 * k, 0.21 + 0.0037 * k);
+      cif += line;
+    }
+    std::vector<molconv::Converted> read;
+    std::string error;
+    ASSERT_TRUE(molconv::read_file(dir.write("many.cif", cif), {}, read, error)) << error;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].refusal, "") << all(read[0].warnings);
+    EXPECT_EQ(read[0].molecule.atoms.size(), size_t(c.atoms));
+    EXPECT_TRUE(says(read[0].warnings, c.said)) << all(read[0].warnings);
+  }
+}
+
 // ---- selections ----
 
 TEST(RealFiles, AnEnsembleGivesItsFirstModelOrTheOnesAskedFor) {

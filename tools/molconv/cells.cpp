@@ -45,7 +45,7 @@ double reach(unsigned a, unsigned b) {
 }
 
 std::string count(size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  return grouped(n) + " " + (n == 1 ? one : many);
 }
 
 using Shift = std::array<int, 3>;
@@ -147,11 +147,12 @@ bool build_cell(OBMol& mol, std::string& note) {
   const size_t most = listed * size_t(std::max(operations, 1));
   if (most > size_t(2 * max_atoms)) {
     note = "no unit cell built: from the " + count(listed, "atom", "atoms") + " the file lists, " +
-           std::to_string(operations) + " symmetry operations would make up to " +
-           std::to_string(most) + ", far over the viewer's " + std::to_string(max_atoms) +
+           std::to_string(operations) + " symmetry operations would make up to " + grouped(most) +
+           ", far over the viewer's " + std::to_string(max_atoms) +
            "; the atoms are shown as the file lists them";
     return false;
   }
+  const OBMol as_listed = mol;  // to go back to when the cell is over the limits
   if (operations > 1) {
     OBOp* fill = OBOp::FindType("fillUC");
     if (fill != nullptr) fill->Do(&mol, "strict");
@@ -233,6 +234,14 @@ bool build_cell(OBMol& mol, std::string& note) {
            " the file lists: " + count(size_t(molecules), "whole molecule", "whole molecules") +
            " of " + count(atoms.size(), "atom", "atoms") +
            ", each whose centre lies in the cell, bonds followed across its faces";
+  }
+  if (mol.NumAtoms() > size_t(max_atoms)) {
+    const size_t in_cell = mol.NumAtoms();
+    mol = as_listed;
+    note = "no unit cell built: it holds " + count(in_cell, "atom", "atoms") +
+           ", over the viewer's " + std::to_string(max_atoms) +
+           "; the atoms are shown as the file lists them";
+    return false;
   }
   mol.DeleteData(OBGenericDataType::UnitCell);
   mol.SetPeriodicMol(false);
