@@ -173,15 +173,14 @@ bool button_held[2] = {false, false};
 void show_selected(tfilelist& list) {
   fname = list.files[list.sel];
   status_m("calculating...");
-  show_molecule();
+  const molecule::ReadResult result = show_molecule();
   button_held[0] = textui::Button[0];
   button_held[1] = textui::Button[1];
   show_title();
   textui::cursor_off();
   // An entry that could not be opened has changed since the list was
   // drawn: the list is read again rather than shown as it was.
-  if (molecule::open_refused) {
-    molecule::open_refused = false;
+  if (result.not_opened) {
     rescan(list);
   } else {
     show_files(list);
@@ -243,22 +242,22 @@ void menu() {
   } while (taste != keys::ctrl_q);
 }
 
-bool read_molecule(const std::string& name) {
+molecule::ReadResult read_molecule(const std::string& name) {
   if (name == no_files) {
     news = true;
     taste = key_none;
-    return false;
+    return {};
   }
-  molecule::refusal.clear();
-  bool read = false;
-  if (option.filetype == extname[filetype_mol]) read = molecule::lies_ein_mol(name);
-  if (option.filetype == extname[filetype_dat]) read = molecule::lies_ein_dat(name);
-  if (!read && !molecule::refusal.empty()) status(molecule::refusal);
-  return read;
+  molecule::ReadResult result;
+  if (option.filetype == extname[filetype_mol]) result = molecule::lies_ein_mol(name);
+  if (option.filetype == extname[filetype_dat]) result = molecule::lies_ein_dat(name);
+  if (!result.read && !result.refusal.empty()) status(result.refusal);
+  return result;
 }
 
-void show_molecule() {
-  if (!read_molecule(fname)) return;
+molecule::ReadResult show_molecule() {
+  const molecule::ReadResult read = read_molecule(fname);
+  if (!read.read) return read;
   scene::first[0] = true;
   scene::first[1] = true;
   scene::init();
@@ -270,12 +269,13 @@ void show_molecule() {
     status(std::string("resolution ") + res +
            " not available with two pages - choose another with r");
     news = true;
-    return;
+    return read;
   }
   scene::user();
   fastgraf::CloseGraph();
   molecule::delete_pointerlist();
   news = true;
+  return read;
 }
 
 void done() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/filelist.h"
+#include "molecule/readers.h"
 
 namespace app {
 
@@ -24,11 +25,15 @@ void show_selected(tfilelist& list);
 // it has been released and pressed again (0 left, 1 right).
 extern bool button_held[2];
 void mouse_menu(tfilelist& list, int16_t& up_moves, int16_t& down_moves);
-bool read_molecule(const std::string& name);
+// The reader of the current file type on `name`; a refusal is shown on the
+// red line.
+molecule::ReadResult read_molecule(const std::string& name);
 // The home directory for a program path: its directory without the last
 // separator; "c:\kaloskop" when that is empty or the tool directory.
 std::string home_from_program_path(std::string_view program, std::string_view tooldir);
-void show_molecule();
+// Reads `fname` and, when read, shows it until the user leaves the view;
+// returns what the read made of the file.
+molecule::ReadResult show_molecule();
 bool test_files();
 void lies_grafik();
 void set_mypath();

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzpc::put_file("FUZZ.DAT", data, size);
-  const bool accepted = molecule::lies_ein_dat("FUZZ.DAT");
-  fuzzpc::check_read(accepted);
-  if (accepted) molecule::delete_pointerlist();
+  const molecule::ReadResult result = molecule::lies_ein_dat("FUZZ.DAT");
+  fuzzpc::check_read(result);
+  if (result.read) molecule::delete_pointerlist();
   return 0;
 }

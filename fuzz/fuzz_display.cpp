@@ -151,9 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(folder->path + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file), std::streamsize(file_size));
   }
-  const bool accepted = dat ? molecule::lies_ein_dat(name) : molecule::lies_ein_mol(name);
-  fuzzpc::check_read(accepted);
-  if (!accepted) return 0;
+  const molecule::ReadResult result =
+      dat ? molecule::lies_ein_dat(name) : molecule::lies_ein_mol(name);
+  fuzzpc::check_read(result);
+  if (!result.read) return 0;
 
   scene::first[0] = scene::first[1] = true;
   scene::init();

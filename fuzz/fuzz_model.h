@@ -13,14 +13,14 @@
 
 namespace fuzzpc {
 
-inline void check_read(bool accepted) {
-  if (!accepted) {
-    FUZZ_CHECK(!molecule::refusal.empty());
+inline void check_read(const molecule::ReadResult& result) {
+  if (!result.read) {
+    FUZZ_CHECK(!result.refusal.empty());
     FUZZ_CHECK(std::all_of(molecule::Patom + 1, molecule::Patom + 1 + molecule::maxatoms,
                            [](molecule::ptatom a) { return a == nullptr; }));
     return;
   }
-  FUZZ_CHECK(molecule::refusal.empty());
+  FUZZ_CHECK(result.refusal.empty() && !result.not_opened);
   FUZZ_CHECK(molecule::atomzahl <= molecule::maxatoms && molecule::bindzahl <= molecule::maxlines);
   for (int i = 1; i <= molecule::atomzahl; ++i) {
     const molecule::tatom& a = *molecule::Patom[i];

@@ -94,9 +94,9 @@ void read_atom_lines(pc::dos::TextFile& file) {
 
 }  // namespace
 
-bool lies_ein_dat(std::string_view name) {
+ReadResult lies_ein_dat(std::string_view name) {
   pc::dos::TextFile file;
-  if (!open_molecule(file, name)) return false;
+  if (ReadResult refused; !open_molecule(file, name, refused)) return refused;
   std::string line;
   next_line(file, line);
   if (!starts_with(line, "chemical_name")) return reject(file, "*.dat file corrupted");
@@ -147,7 +147,7 @@ bool lies_ein_dat(std::string_view name) {
   read_atom_lines(file);
 
   pc::dos::check(pc::dos::close_text(file));
-  return true;
+  return accepted();
 }
 
 }  // namespace molecule

@@ -29,9 +29,9 @@ ptatom atom_numbered(int32_t number) {
 
 }  // namespace
 
-bool lies_ein_mol(std::string_view name) {
+ReadResult lies_ein_mol(std::string_view name) {
   pc::dos::TextFile file;
-  if (!open_molecule(file, name)) return false;
+  if (ReadResult refused; !open_molecule(file, name, refused)) return refused;
   std::string line;
   pc::dos::check(pc::dos::read_line(file, line));
 
@@ -68,7 +68,7 @@ bool lies_ein_mol(std::string_view name) {
   bindzahl = kept;
 
   pc::dos::check(pc::dos::close_text(file));
-  return true;
+  return accepted();
 }
 
 }  // namespace molecule

@@ -4,23 +4,25 @@
 
 namespace molecule {
 
-std::string refusal;
-bool open_refused = false;
-
-bool reject(pc::dos::TextFile& file, std::string_view message) {
-  refusal = message;
-  open_refused = false;
-  pc::dos::check(pc::dos::close_text(file));
-  return false;
+ReadResult accepted() {
+  ReadResult result;
+  result.read = true;
+  return result;
 }
 
-bool open_molecule(pc::dos::TextFile& file, std::string_view name) {
-  refusal.clear();
-  open_refused = false;
+ReadResult reject(pc::dos::TextFile& file, std::string_view message) {
+  pc::dos::check(pc::dos::close_text(file));
+  ReadResult result;
+  result.refusal = message;
+  return result;
+}
+
+bool open_molecule(pc::dos::TextFile& file, std::string_view name, ReadResult& refused) {
   const uint16_t error = pc::dos::open_text(file, name);
   if (error == 0) return true;
-  refusal = "cannot open " + std::string(name) + ": " + pc::dos::open_failure(name, error);
-  open_refused = true;
+  refused = ReadResult{};
+  refused.refusal = "cannot open " + std::string(name) + ": " + pc::dos::open_failure(name, error);
+  refused.not_opened = true;
   return false;
 }
 

@@ -56,7 +56,7 @@ TEST_F(MenuSteps, EnterOnThePlaceholderShowsNothing) {
 TEST_F(MenuSteps, ReaderFollowsTheFileType) {
   // A file type that names neither reader reads nothing.
   state::option.filetype = "*.xyz";
-  EXPECT_FALSE(app::read_molecule("A.XYZ"));
+  EXPECT_FALSE(app::read_molecule("A.XYZ").read);
   state::taste = 13;
   app::tfilelist list;
   list.count = 1;

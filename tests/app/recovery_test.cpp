@@ -301,10 +301,10 @@ TEST_F(Recovery, AListedShortNameOpensItsFileAfterNewcomers) {
   ASSERT_EQ(list.count, 1);
   home.write("longname_a.dat", "not a molecule\r\n");
   home.write("longname_0.dat", "not a molecule\r\n");
-  bool read = false;
+  molecule::ReadResult read;
   EXPECT_EQ(exit_status_of([&] { read = app::read_molecule(list.files[1]); }), -1)
       << screen_text(24, 1, 79);
-  ASSERT_TRUE(read) << molecule::refusal;
+  ASSERT_TRUE(read.read) << read.refusal;
   EXPECT_EQ(molecule::atomzahl, 3);
   molecule::delete_pointerlist();
   molecule::atomzahl = 0;

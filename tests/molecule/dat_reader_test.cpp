@@ -123,7 +123,8 @@ TEST_F(DatReader, RejectsWithTheMessageOfEachFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(read_dat(c.text));
-    EXPECT_EQ(molecule::refusal, c.message);
+    EXPECT_EQ(last.refusal, c.message);
+    EXPECT_FALSE(last.not_opened);
     EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
   }
 }

@@ -80,7 +80,8 @@ TEST_F(MolReader, RejectsBadHeadersWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(read_mol(c.header + atom_line(1, "C", 0, 0, 0)));
-    EXPECT_EQ(molecule::refusal, c.message);
+    EXPECT_EQ(last.refusal, c.message);
+    EXPECT_FALSE(last.not_opened);
     EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
   }
 }

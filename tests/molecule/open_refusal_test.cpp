@@ -13,7 +13,7 @@ namespace {
 
 using moltest::ReaderTest;
 
-using Reader = bool (*)(std::string_view);
+using Reader = molecule::ReadResult (*)(std::string_view);
 
 struct Case {
   const char* what;
@@ -27,10 +27,10 @@ class OpenRefusal : public ReaderTest {
   void expect_refused(const Case& c) {
     for (Reader reader : {Reader(molecule::lies_ein_mol), Reader(molecule::lies_ein_dat)}) {
       molecule::atomzahl = 7;
-      EXPECT_FALSE(reader(c.name)) << c.what;
-      EXPECT_EQ(molecule::refusal, std::string("cannot open ") + c.name + ": " + c.reason)
-          << c.what;
-      EXPECT_TRUE(molecule::open_refused) << c.what;
+      const molecule::ReadResult result = reader(c.name);
+      EXPECT_FALSE(result.read) << c.what;
+      EXPECT_EQ(result.refusal, std::string("cannot open ") + c.name + ": " + c.reason) << c.what;
+      EXPECT_TRUE(result.not_opened) << c.what;
       EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
       EXPECT_EQ(molecule::atomzahl, 7) << "nothing was allocated";
     }
@@ -70,10 +70,10 @@ TEST_F(OpenRefusal, AFileWithoutReadPermission) {
 // After a refused open the next file reads as usual: no handle is lost.
 TEST_F(OpenRefusal, LeavesNoHandleBehind) {
   dir.mkdir("SUBDIR.MOL");
-  for (int i = 0; i < 40; ++i) EXPECT_FALSE(molecule::lies_ein_mol("SUBDIR.MOL"));
+  for (int i = 0; i < 40; ++i) EXPECT_FALSE(molecule::lies_ein_mol("SUBDIR.MOL").read);
   ASSERT_TRUE(read_mol("    1 ATOMS,     0 BONDS\r\n    1 C        1.000    2.000    3.000\r\n"));
   EXPECT_EQ(message(), "");
-  EXPECT_FALSE(molecule::open_refused);
+  EXPECT_FALSE(last.not_opened);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class ReaderTest : public ::testing::Test {
   pc::testing::AnsweringHost host;
   pc::testing::TempDir dir;
   bool loaded = false;
+  molecule::ReadResult last;  // what the last read made of its file
 
   void SetUp() override {
     pc::boot(pc::Settings{}, host);
@@ -48,11 +49,13 @@ class ReaderTest : public ::testing::Test {
   }
 
   // Writes `content` as the file `name` and reads it with `reader`.
-  bool read(bool (*reader)(std::string_view), std::string_view name, std::string_view content) {
+  bool read(molecule::ReadResult (*reader)(std::string_view), std::string_view name,
+            std::string_view content) {
     release();
     host.shown.clear();
     dir.write(name, content);
-    loaded = reader(name);
+    last = reader(name);
+    loaded = last.read;
     return loaded;
   }
   bool read_mol(std::string_view content) {
@@ -65,7 +68,7 @@ class ReaderTest : public ::testing::Test {
   // Why the last read refused its file ("" when it did not).
   std::string message() const {
     EXPECT_TRUE(host.shown.empty()) << "a reader shows nothing itself";
-    return molecule::refusal;
+    return last.refusal;
   }
 
   static molecule::tatom& atom(int i) { return *molecule::Patom[i]; }

@@ -417,7 +417,7 @@ TEST_F(ShippedManual, FormatExamplesRead) {
   dir.write("EXAMPLE.DAT", dat);
   pc::dos::set_current_host_dir(dir.path);
 
-  ASSERT_TRUE(molecule::lies_ein_mol("EXAMPLE.MOL"));
+  ASSERT_TRUE(molecule::lies_ein_mol("EXAMPLE.MOL").read);
   EXPECT_EQ(molecule::atomzahl, 4);
   ASSERT_EQ(molecule::bindzahl, 3);
   EXPECT_EQ(molecule::bind[1].mehrfach, 4) << "DOUBLE and its two blanks";
@@ -426,7 +426,7 @@ TEST_F(ShippedManual, FormatExamplesRead) {
   EXPECT_DOUBLE_EQ(molecule::Patom[3]->xk, -1.12);
   molecule::delete_pointerlist();
 
-  ASSERT_TRUE(molecule::lies_ein_dat("EXAMPLE.DAT"));
+  ASSERT_TRUE(molecule::lies_ein_dat("EXAMPLE.DAT").read);
   EXPECT_EQ(molecule::atomzahl, 3);
   EXPECT_EQ(molecule::bindzahl, 2);
   EXPECT_DOUBLE_EQ(molecule::Patom[2]->xk, 0.3785);

@@ -144,7 +144,7 @@ bool mentions(const std::vector<std::string>& lines, const std::string& part) {
 class RoundTrip : public ::testing::Test {
  protected:
   void SetUp() override { state::option.filetype = "*.mol"; }
-  bool read_back(const std::string& name, const std::string& content, bool dat) {
+  molecule::ReadResult read_back(const std::string& name, const std::string& content, bool dat) {
     dir.write(name, content);
     const std::string path = dir.dos() + "\\" + name;
     return dat ? molecule::lies_ein_dat(path) : molecule::lies_ein_mol(path);
@@ -163,8 +163,9 @@ class RoundTrip : public ::testing::Test {
     ASSERT_TRUE(molconv::write_dat(m, dat, error)) << error;
     for (bool as_dat : {false, true}) {
       SCOPED_TRACE(as_dat ? "*.dat" : "*.mol");
-      ASSERT_TRUE(read_back(as_dat ? "X.DAT" : "X.MOL", as_dat ? dat : mol, as_dat))
-          << molecule::refusal;
+      const molecule::ReadResult read =
+          read_back(as_dat ? "X.DAT" : "X.MOL", as_dat ? dat : mol, as_dat);
+      ASSERT_TRUE(read.read) << read.refusal;
       ASSERT_EQ(molecule::atomzahl, m.atoms.size());
       ASSERT_EQ(molecule::bindzahl, m.bonds.size());
       for (size_t k = 0; k < m.atoms.size(); ++k) {
@@ -375,7 +376,7 @@ TEST_F(RoundTrip, EveryElementFindsItsOwnTableEntry) {
   ASSERT_TRUE(molconv::write_dat(m, dat, error)) << error;
   for (bool as_dat : {false, true}) {
     SCOPED_TRACE(as_dat ? "*.dat" : "*.mol");
-    ASSERT_TRUE(read_back(as_dat ? "ALL.DAT" : "ALL.MOL", as_dat ? dat : mol, as_dat));
+    ASSERT_TRUE(read_back(as_dat ? "ALL.DAT" : "ALL.MOL", as_dat ? dat : mol, as_dat).read);
     for (int i = 1; i <= molecule::atomzahl; ++i) {
       const int found = molecule::element_entry(molecule::Patom[i]->element.view(), as_dat);
       SCOPED_TRACE(elements[size_t(i - 1)]);
