@@ -244,6 +244,12 @@ TEST(RealFiles, AnEnsembleGivesItsFirstModelOrTheOnesAskedFor) {
   r = molconv(file + " --model 3", dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no model 3: the file holds 2 models (1 to 2)"), std::string::npos) << r.err;
+  // Elsewhere they mean nothing, and are said to.
+  r = molconv(data + "dibenzenechromium.xyz --chain A --model 2 --to mol --into " + into, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("--model, --chain: for structure files (PDB, mmCIF, PQR, GRO) only"),
+            std::string::npos)
+      << r.err;
   r = molconv(file + " --chain Q", dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no chain Q: the file's chains are A, B, C"), std::string::npos) << r.err;

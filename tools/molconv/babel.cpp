@@ -554,11 +554,27 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
   }
   OBFormat* format = format_of(ctx.format);
   if (format == nullptr) return false;
+  bool ok = false;
   if (sniffed || structure) {
     std::istringstream text_in(text);
-    return read_molecules(text_in, format, ctx, options, "", molecules, error, false);
+    ok = read_molecules(text_in, format, ctx, options, "", molecules, error, false);
+  } else {
+    ok = read_molecules(in, format, ctx, options, "", molecules, error, false);
   }
-  return read_molecules(in, format, ctx, options, "", molecules, error, false);
+  // The selections in a structure's terms mean nothing here: said, not
+  // passed over in silence.
+  std::string unused;
+  if (options.model > 0) unused += ", --model";
+  if (options.all_models) unused += ", --all-models";
+  if (!options.chains.empty()) unused += ", --chain";
+  if (options.no_water) unused += ", --no-water";
+  if (options.altloc != 0) unused += ", --altloc";
+  if (!unused.empty())
+    for (Converted& c : molecules)
+      c.warnings.insert(
+          c.warnings.begin(),
+          unused.substr(2) + ": for structure files (PDB, mmCIF, PQR, GRO) only, not used here");
+  return ok;
 }
 
 }  // namespace
