@@ -93,8 +93,11 @@ void EachRow(Spot& s, int32_t rows, int32_t n, Whole whole, Piece piece) {
   const int32_t step = bytesperline;
   for (int32_t k = 0; k < rows;) {
     if (s.offset + n <= 0x10000) {
-      int32_t fit = step > 0 ? (0x10000 - n - s.offset) / step + 1 : rows - k;
-      if (fit > rows - k) fit = rows - k;
+      // Mostly all rows fit, and that needs no division to know.
+      int32_t fit = rows - k;
+      if (s.offset + int64_t(fit - 1) * step + n > 0x10000) {
+        fit = (0x10000 - n - s.offset) / step + 1;
+      }
       whole(s.win + s.offset, k, fit);
       s.offset += (fit - 1) * step;  // still inside the bank
       k += fit;
