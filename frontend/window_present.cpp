@@ -1,5 +1,8 @@
 #include "frontend/window_present.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -296,6 +299,22 @@ bool software_renderer(SDL_Renderer* renderer) {
   return SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
 }
 
+// True when the window is on an X server that offers no direct rendering
+// (no DRI3, DRI2 or NVIDIA's GLX), as a virtual or remote one: OpenGL there
+// is carried out by the processor, and loading it alone costs tens of
+// megabytes. Unless the user chose a renderer with SDL_RENDER_DRIVER.
+bool no_gpu_for(SDL_Window* window) {
+  if (std::getenv("SDL_RENDER_DRIVER") != nullptr) return false;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  for (const char* direct : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(wm.info.x11.display, direct, &opcode, &event, &error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_indexed(const pc::vga::Picture& picture) {
@@ -306,7 +325,7 @@ bool is_indexed(const pc::vga::Picture& picture) {
 void slow_presents_for_tests(std::chrono::microseconds extra) { present_extra = extra; }
 
 std::unique_ptr<Presenter> make_presenter(SDL_Window* window, Scale scale, std::string& error) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer = no_gpu_for(window) ? nullptr : SDL_CreateRenderer(window, -1, 0);
   if (renderer != nullptr && (software_opengl(renderer) || software_renderer(renderer))) {
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;

@@ -2,7 +2,8 @@
 # Measures the CPU share of the viewing loop in the window (on Xvfb): a
 # molecule of 1000 atoms and 1000 bonds turning at the display's 70 frames a
 # second, 6 seconds at each of the four resolutions the options key `r`
-# offers. The virtual desktop is SCREEN (1024x768 unless set).
+# offers, with the frames drawn and pictures shown a second (KALOSKOP_STATS)
+# and the resident size. The virtual desktop is SCREEN (1024x768 unless set).
 # Usage: [SCREEN=WxH] scripts/measure-view-cpu.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,17 +47,24 @@ for presses in 0 1 2 3; do
     printf 'key enter\nwait 1000\nshot view\nkey 7\nwait 10000\nkey esc\nwait 500\nkey ctrl-q\n'
   } > "$work/view.script"
   (cd "$work" && DISPLAY=$display KALOSKOP_DISPLAY=window KALOSKOP_SCRIPT="$work/view.script" \
-     KALOSKOP_SHOTS="$work" exec ./kaloskop >/dev/null 2>&1) &
+     KALOSKOP_SHOTS="$work" KALOSKOP_STATS=1 exec ./kaloskop >/dev/null 2>"$work/stats.txt") &
   pid=$!
   sleep 4  # into the view, turning
-  t0=$(date +%s.%N); c0=$(cpu_ticks "$pid")
+  t0=$(date +%s.%N); c0=$(cpu_ticks "$pid"); s0=$(wc -l < "$work/stats.txt")
   sleep 6
-  t1=$(date +%s.%N); c1=$(cpu_ticks "$pid")
+  t1=$(date +%s.%N); c1=$(cpu_ticks "$pid"); s1=$(wc -l < "$work/stats.txt")
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
   wait "$pid" || true
   size=$(identify -format '%wx%h' "$work/view.png" 2>/dev/null || echo "?")
   rm -f "$work/view.png"
-  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" -v size="$size" 'BEGIN {
-    cpu = (c1 - c0) / hz; wall = t1 - t0
-    printf "  %-8s %.2f s CPU in %.2f s: %.1f%% of one core\n", size, cpu, wall, 100 * cpu / wall
+  # The frames and pictures of the seconds reported while measuring.
+  pace=$(awk -v from="$s0" -v to="$s1" 'NR > from && NR <= to && /frames,/ {
+    n++; f += $2; p += $4 } END { if (n) printf "%.1f %.1f", f / n, p / n; else print "? ?" }' \
+    "$work/stats.txt")
+  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" -v size="$size" \
+      -v pace="$pace" -v rss="$rss" 'BEGIN {
+    cpu = (c1 - c0) / hz; wall = t1 - t0; split(pace, fp, " ")
+    printf "  %-8s %.2f s CPU in %.2f s: %.1f%% of one core, %s frames/s drawn, %s pictures/s shown, %.0f MB resident\n",
+      size, cpu, wall, 100 * cpu / wall, fp[1], fp[2], rss / 1024
   }'
 done

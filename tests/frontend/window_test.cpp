@@ -24,6 +24,14 @@
 #include "tests/frontend/probe/probe_screen.h"
 #include "tests/support/kaloskop_run.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -354,6 +362,34 @@ TEST_F(WindowTest, TheWindowShowsTheScanOutAtFourToThree) {
   EXPECT_EQ(bar[0] + bar[1] + bar[2], 0);
 }
 
+// The same through a renderer, as with a GPU: the user chose SDL's
+// software renderer by name.
+class RendererWindowTest : public WindowTest {
+ protected:
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"SDL_RENDER_DRIVER", "software"}};
+  }
+};
+
+TEST_F(RendererWindowTest, ThePictureIsPlacedAsByHand) {
+  pc::Frame expected;
+  {
+    pc::testing::Booted pc;
+    probe::draw_screen();
+    pc::vga::scanout(expected, true);
+  }
+  testsupport::Image shot;
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{800, 400}, std::pair{500, 600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    x("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(screenshot(shot));
+    ASSERT_EQ(shot.width, w);
+    ASSERT_EQ(shot.height, h);
+    EXPECT_GT(share_matching(shot, expected), 0.99);
+  }
+}
+
 TEST_F(WindowTest, AskedToQuitTheProgramEndsAtOnceWithStatusZero) {
   // The desktop's close button and a termination signal both arrive as a
   // request to quit.
@@ -648,7 +684,7 @@ class PaceTest : public WindowTest {
   }
 };
 
-TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetrace) {
+TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetraceAndStaysSmall) {
   // Two seconds to reach the turning view, then four of nothing but turning.
   ASSERT_TRUE(wait_for([&] { return paces().size() >= 6; }, 10000ms)) << errors();
   const std::vector<Pace> p = paces();
@@ -662,6 +698,20 @@ TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetrace) {
     EXPECT_GT(p[i].cpu, 0.0);
     EXPECT_LT(p[i].cpu, 100.0);
   }
+  // Drawing the picture itself, as on this X server without direct
+  // rendering, the window loads no OpenGL and stays small.
+  const std::string maps = testsupport::read_file("/proc/" + std::to_string(probe) + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* gl : {"libGL", "libEGL", "/dri/", "libLLVM"})
+    EXPECT_EQ(maps.find(gl), std::string::npos) << gl << " is loaded";
+#ifndef SANITIZED  // the sanitizers' own memory is no measure of the program's
+  std::istringstream status(testsupport::read_file("/proc/" + std::to_string(probe) + "/status"));
+  long rss_kb = -1;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) rss_kb = std::atol(line.c_str() + 6);
+  EXPECT_GT(rss_kb, 0);
+  EXPECT_LT(rss_kb, 40 * 1024);
+#endif
   x("xdotool key Escape");
   x("xdotool key ctrl+q");
   EXPECT_EQ(wait_exit(probe, 10000ms), 0);
