@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace molecule {
@@ -77,10 +78,26 @@ double to_decimal(std::string_view field) {
   // unconvertible field.
   std::string_view number = s.substr(number_start);
   double value = 0;
+#if defined(__cpp_lib_to_chars)
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc{} || end != number.data() + number.size() || !std::isfinite(value))
-    return 0;
+  if (error != std::errc{} || end != number.data() + number.size()) return 0;
+#else
+  value = decimal_by_strtod(number);
+#endif
+  if (!std::isfinite(value)) return 0;
   return negative ? -value : value;
+}
+
+double decimal_by_strtod(std::string_view number) {
+  // strtod reads the decimal point of the C locale, which the program never
+  // leaves; it rounds correctly, as from_chars does. Underflow gives the
+  // nearest double (0 or subnormal) and overflow infinity, as from the
+  // other path.
+  const std::string text(number);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return 0;
+  return value;
 }
 
 }  // namespace molecule

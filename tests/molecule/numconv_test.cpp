@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -93,5 +98,76 @@ TEST(NumberConversion, Decimals) {
     EXPECT_DOUBLE_EQ(molecule::to_decimal(c.field), c.value);
   }
 }
+
+// The conversion for libraries without from_chars for doubles: the exact
+// double of numbers whose rounding is hard (halfway cases, the edges of the
+// range, long digit strings), and the same bits as from_chars wherever the
+// library has it, over many generated numbers of every shape the readers
+// pass on.
+uint64_t bits_of(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct ExactCase {
+  std::string number;
+  double value;
+};
+
+const ExactCase exact_cases[] = {
+    {"0.1", 0.1},
+    {"9007199254740993", 9007199254740992.0},  // halfway: to even
+    {"9007199254740995", 9007199254740996.0},
+    {"2.2250738585072011e-308", 2.2250738585072011e-308},  // the largest subnormal's edge
+    {"4.9406564584124654e-324", 4.9406564584124654e-324},  // the smallest subnormal
+    {"2.4703282292062327e-324", 0},                        // just under half of it
+    {"1.7976931348623157e308", 1.7976931348623157e308},
+    {"1e400", HUGE_VAL},
+    {"0.30000000000000000000000000000000000000000001", 0.3},
+    {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    {"1.", 1},
+    {".5", 0.5},
+    {"5E-1", 0.5},
+    {"000000000000000000000000000000000001.25e0", 1.25},
+};
+
+TEST(NumberConversion, DecimalsWithoutFromChars) {
+  for (const ExactCase& c : exact_cases) {
+    SCOPED_TRACE("number \"" + c.number + "\"");
+    EXPECT_EQ(bits_of(molecule::decimal_by_strtod(c.number)), bits_of(c.value));
+  }
+}
+
+#if defined(__cpp_lib_to_chars)
+TEST(NumberConversion, DecimalsWithoutFromCharsAgreeWithIt) {
+  std::mt19937 random(1994);
+  auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
+    return text;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::string number = digits(1 + int(random() % 20));
+    if (random() % 2) number += "." + digits(int(random() % 20));
+    if (random() % 3 == 0) {
+      number += random() % 2 ? "e" : "E";
+      if (random() % 2) number += random() % 2 ? "-" : "+";
+      number += std::to_string(random() % 330);
+    }
+    double expected = 0;
+    std::from_chars(number.data(), number.data() + number.size(), expected);
+    SCOPED_TRACE("number \"" + number + "\"");
+    const double value = molecule::decimal_by_strtod(number);
+    // Where from_chars says out of range it leaves its result alone: both
+    // ways then end as 0 in the field.
+    if (!std::isfinite(value) || value == 0) {
+      EXPECT_EQ(molecule::to_decimal(number), 0.0);
+    } else {
+      ASSERT_EQ(bits_of(value), bits_of(expected));
+    }
+  }
+}
+#endif
 
 }  // namespace
