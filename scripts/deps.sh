@@ -10,6 +10,7 @@ packages=(
   console-setup-linux
   xvfb xdotool imagemagick x11-apps
   clang libclang-rt-14-dev clang-format
+  emscripten node-acorn chromium nodejs npm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,342 @@
+// The page around the program: the screen canvas and its placement, the
+// program's sleeps in the browser's event loop, the bell, screenshots as
+// downloads, files given by picker or drop, and the files kept across
+// visits. The program itself (kaloskop.js) calls into Module.page.
+'use strict';
+
+(function () {
+  const screen = document.getElementById('screen');
+  const context = screen.getContext('2d', { alpha: false });
+  const area = document.getElementById('area');
+  const output = document.getElementById('output');
+  const notice = document.getElementById('notice');
+  const keptPrefix = 'kaloskop-file:';
+  const homeFolder = '/kaloskop';
+
+  function say(text) {
+    notice.textContent = text;
+  }
+
+  function log(text) {
+    output.textContent += text + '\n';
+    output.scrollTop = output.scrollHeight;
+  }
+
+  // The program's sleeps: a timer for 5 ms or more, the message port for
+  // less (browsers make a timer set from a timer wait at least 4 ms). Input
+  // ends a sleep at once.
+  const channel = new MessageChannel();
+  let wakeSleep = null;
+  let timer = 0;
+  channel.port1.onmessage = () => page.wake();
+
+  // What the page and its tests can see of the program.
+  const state = {
+    started: false,
+    finished: false,
+    status: null,
+    pictures: 0, // pictures put on the canvas
+    frame: 0, // the PC's display frame at the last wait (70 a second)
+    keysWaiting: 0, // keystrokes in the BIOS buffer
+    textMode: true,
+    waitKind: -1, // 0 delay, 1 retrace, 2 poll, 3 key
+    waits: 0,
+    downloads: [], // names of the screenshots offered
+  };
+
+  let audio = null;
+  let image = null;
+
+  const page = {
+    state,
+
+    showPicture(rgba, width, height) {
+      if (screen.width !== width || screen.height !== height) {
+        screen.width = width;
+        screen.height = height;
+        image = null;
+      }
+      if (image === null) image = context.createImageData(width, height);
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
+      state.pictures++;
+    },
+
+    // x, y, w, h in device pixels; the canvas is enlarged to whole blocks of
+    // kx by ky without smoothing, then to w x h.
+    placeCanvas(x, y, w, h, kx, ky, smooth) {
+      const ratio = window.devicePixelRatio || 1;
+      const bw = (screen.width * kx) / ratio;
+      const bh = (screen.height * ky) / ratio;
+      screen.style.left = x / ratio + 'px';
+      screen.style.top = y / ratio + 'px';
+      screen.style.width = bw + 'px';
+      screen.style.height = bh + 'px';
+      const sx = w / ratio / bw;
+      const sy = h / ratio / bh;
+      screen.style.transform = sx === 1 && sy === 1 ? '' : `scale(${sx}, ${sy})`;
+      screen.style.imageRendering = smooth && kx === 1 && ky === 1 ? 'auto' : 'pixelated';
+    },
+
+    areaWidth() {
+      return Math.round(area.clientWidth * (window.devicePixelRatio || 1));
+    },
+    areaHeight() {
+      return Math.round(area.clientHeight * (window.devicePixelRatio || 1));
+    },
+
+    sleep(ms) {
+      return new Promise((resolve) => {
+        wakeSleep = resolve;
+        if (ms >= 5) {
+          timer = setTimeout(() => page.wake(), ms);
+        } else {
+          channel.port2.postMessage(null);
+        }
+      });
+    },
+
+    wake() {
+      if (timer !== 0) {
+        clearTimeout(timer);
+        timer = 0;
+      }
+      const resolve = wakeSleep;
+      wakeSleep = null;
+      if (resolve !== null) resolve();
+    },
+
+    // Browsers allow sound once the user has touched the page.
+    audioRate() {
+      if (audio === null) {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context || navigator.userActivation?.hasBeenActive === false) return 0;
+        try {
+          audio = new Context();
+        } catch (e) {
+          return 0;
+        }
+      }
+      if (audio.state === 'suspended') audio.resume();
+      return audio.sampleRate;
+    },
+
+    playSamples(samples, rate) {
+      const buffer = audio.createBuffer(1, samples.length, rate);
+      const channelData = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; i++) channelData[i] = samples[i] / 32768;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+    },
+
+    downloadPng(rgba, width, height, name) {
+      const shot = document.createElement('canvas');
+      shot.width = width;
+      shot.height = height;
+      const c = shot.getContext('2d');
+      const picture = c.createImageData(width, height);
+      picture.data.set(rgba);
+      c.putImageData(picture, 0, 0);
+      shot.toBlob((blob) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        state.downloads.push(name);
+        say('Screenshot ' + name + ' downloaded.');
+      }, 'image/png');
+    },
+
+    queryPairs() {
+      const pairs = [];
+      for (const [name, value] of new URLSearchParams(window.location.search)) {
+        pairs.push(name.replace(/[\r\n=]/g, ' ') + '=' + value.replace(/[\r\n]/g, ' '));
+      }
+      return pairs.join('\n');
+    },
+
+    restoreSavedFiles(folder) {
+      for (let i = 0; i < localStorage.length; i++) {
+        const key = localStorage.key(i);
+        if (!key.startsWith(keptPrefix)) continue;
+        const name = key.slice(keptPrefix.length);
+        if (!plainName(name)) continue;
+        try {
+          FS.writeFile(folder + '/' + name, fromBase64(localStorage.getItem(key)));
+        } catch (e) {
+          log('kaloskop: cannot put back ' + name + ': ' + e);
+        }
+      }
+      keepWrittenFiles();
+    },
+
+    tellState(frame, keysWaiting, textMode, waitKind) {
+      state.frame = frame;
+      state.keysWaiting = keysWaiting;
+      state.textMode = textMode;
+      state.waitKind = waitKind;
+      state.waits++;
+    },
+
+    finished(status) {
+      state.finished = true;
+      state.status = status;
+      document.body.classList.add('ended');
+      say(
+        status === 0
+          ? 'Kaloskop has ended. Reload the page to start it again.'
+          : 'Kaloskop ended with status ' + status + '. Reload the page to start it again.'
+      );
+    },
+
+    toggleFullscreen() {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else {
+        area.requestFullscreen?.();
+      }
+    },
+  };
+
+  // A name without folders, as a file of the data folder has.
+  function plainName(name) {
+    return name.length > 0 && !name.includes('/') && name !== '.' && name !== '..';
+  }
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // A file of the home folder is kept for the next visit (the saved
+  // options, a dropped molecule); false when the browser's storage is full.
+  function keep(path) {
+    const name = path.slice(homeFolder.length + 1);
+    if (!plainName(name)) return true;
+    try {
+      localStorage.setItem(keptPrefix + name, toBase64(FS.readFile(path)));
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Every file the program writes into its home is kept once closed.
+  function keepWrittenFiles() {
+    const close = FS.close;
+    FS.close = function (stream) {
+      const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR
+      const path = stream.path;
+      close.call(FS, stream);
+      if (written && path && path.startsWith(homeFolder + '/') && !keep(path)) {
+        log('kaloskop: the browser has no room to keep ' + path + ' for the next visit');
+      }
+    };
+  }
+
+  // Files given to the page: *.mol and *.dat into the data folder, under
+  // their own names unless one is taken there (names match without regard
+  // to case, as on DOS): then with a number added.
+  const largestFile = 16 * 1024 * 1024;
+
+  function freeName(name) {
+    const taken = new Set(FS.readdir(homeFolder).map((n) => n.toUpperCase()));
+    if (!taken.has(name.toUpperCase())) return name;
+    const dot = name.lastIndexOf('.');
+    const stem = name.slice(0, dot);
+    const ext = name.slice(dot);
+    for (let n = 1; ; n++) {
+      const candidate = stem + '-' + n + ext;
+      if (!taken.has(candidate.toUpperCase())) return candidate;
+    }
+  }
+
+  async function takeFiles(files) {
+    if (!state.started || state.finished) {
+      say('Files can be given while Kaloskop runs.');
+      return;
+    }
+    const taken = [];
+    const refused = [];
+    for (const file of files) {
+      const name = file.name.replace(/[\\/]/g, '_');
+      if (!/\.(mol|dat)$/i.test(name)) {
+        refused.push(file.name + ' (only *.mol and *.dat files)');
+        continue;
+      }
+      if (file.size > largestFile) {
+        refused.push(file.name + ' (larger than 16 MB)');
+        continue;
+      }
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const stored = freeName(name);
+      FS.writeFile(homeFolder + '/' + stored, bytes);
+      taken.push(stored + (keep(homeFolder + '/' + stored) ? '' : ' (for this visit only: no room to keep it)'));
+    }
+    let text = '';
+    if (taken.length > 0) text += 'Added to the data folder: ' + taken.join(', ') + '. ';
+    if (refused.length > 0) text += 'Not taken: ' + refused.join(', ') + '.';
+    say(text);
+    if (taken.length > 0) Module._web_files_arrived();
+  }
+
+  const picker = document.getElementById('picker');
+  picker.addEventListener('change', () => {
+    takeFiles(Array.from(picker.files));
+    picker.value = '';
+  });
+  area.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    area.classList.add('dropping');
+  });
+  area.addEventListener('dragleave', () => area.classList.remove('dropping'));
+  area.addEventListener('drop', (e) => {
+    e.preventDefault();
+    area.classList.remove('dropping');
+    takeFiles(Array.from(e.dataTransfer.files));
+  });
+
+  // The buttons for what browsers keep for themselves. The focus goes back
+  // to the page, so that Enter or Space does not press the button again.
+  document.getElementById('quit').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (state.started) Module._web_key(17, 16); // ctrl-q
+  });
+  document.getElementById('shot').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (state.started) Module._web_screenshot();
+  });
+
+  window.Module = {
+    page,
+    preRun: [],
+    print: log,
+    printErr: (text) => {
+      log(text);
+      if (text.startsWith('kaloskop: ')) say(text.slice('kaloskop: '.length));
+    },
+    onRuntimeInitialized() {
+      state.started = true;
+      say('');
+    },
+    setStatus: (text) => {
+      if (text) say(text);
+    },
+  };
+  window.kaloskop = page;
+})();
