@@ -10,6 +10,7 @@
   const area = document.getElementById('area');
   const output = document.getElementById('output');
   const notice = document.getElementById('notice');
+  const ended = document.getElementById('ended');
   const keptPrefix = 'kaloskop-file:';
   const homeFolder = '/kaloskop';
 
@@ -41,6 +42,10 @@
     textMode: true,
     waitKind: -1, // 0 delay, 1 retrace, 2 poll, 3 key
     waits: 0,
+    inputs: 0, // inputs of the page the PC has taken
+    pictureFrame: 0, // the frame when the canvas last changed
+    inputFrame: 0, // the frame when the program last looked for input
+    firstPictureMs: null, // the first picture, in ms after the page's start
     downloads: [], // names of the screenshots offered
   };
 
@@ -60,6 +65,8 @@
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
       state.pictures++;
+      state.pictureFrame = state.frame;
+      if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
     },
 
     // x, y, w, h in device pixels; the canvas is enlarged to whole blocks of
@@ -175,11 +182,13 @@
       keepWrittenFiles();
     },
 
-    tellState(frame, keysWaiting, textMode, waitKind) {
+    tellState(frame, keysWaiting, textMode, waitKind, inputs) {
       state.frame = frame;
       state.keysWaiting = keysWaiting;
-      state.textMode = textMode;
+      state.textMode = !!textMode;
       state.waitKind = waitKind;
+      state.inputs = inputs;
+      if (waitKind >= 2) state.inputFrame = frame;
       state.waits++;
     },
 
@@ -187,11 +196,10 @@
       state.finished = true;
       state.status = status;
       document.body.classList.add('ended');
-      say(
+      ended.textContent =
         status === 0
           ? 'Kaloskop has ended. Reload the page to start it again.'
-          : 'Kaloskop ended with status ' + status + '. Reload the page to start it again.'
-      );
+          : 'Kaloskop ended with status ' + status + '. Reload the page to start it again.';
     },
 
     toggleFullscreen() {
@@ -236,16 +244,40 @@
     }
   }
 
-  // Every file the program writes into its home is kept once closed.
+  function forget(path) {
+    const name = path.slice(homeFolder.length + 1);
+    if (plainName(name)) localStorage.removeItem(keptPrefix + name);
+  }
+
+  function inHome(path) {
+    return typeof path === 'string' && path.startsWith(homeFolder + '/');
+  }
+
+  // Every file the program writes into its home is kept once closed, and
+  // follows it when renamed (the options are written to a new file, then
+  // put in place) or deleted.
   function keepWrittenFiles() {
     const close = FS.close;
     FS.close = function (stream) {
       const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR
       const path = stream.path;
       close.call(FS, stream);
-      if (written && path && path.startsWith(homeFolder + '/') && !keep(path)) {
+      if (written && inHome(path) && !keep(path)) {
         log('kaloskop: the browser has no room to keep ' + path + ' for the next visit');
       }
+    };
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      rename.call(FS, from, to);
+      if (inHome(from)) forget(from);
+      if (inHome(to) && !keep(to)) {
+        log('kaloskop: the browser has no room to keep ' + to + ' for the next visit');
+      }
+    };
+    const unlink = FS.unlink;
+    FS.unlink = function (path) {
+      unlink.call(FS, path);
+      if (inHome(path)) forget(path);
     };
   }
 

@@ -40,8 +40,9 @@ EM_JS(char*, js_query_pairs, (), {
 EM_JS(void, js_restore_saved_files, (const char* folder),
       { Module.page.restoreSavedFiles(UTF8ToString(folder)); });
 
-EM_JS(void, js_tell_state, (double frame, int keys_waiting, bool text_mode, int wait_kind),
-      { Module.page.tellState(frame, keys_waiting, text_mode, wait_kind); });
+EM_JS(void, js_tell_state,
+      (double frame, int keys_waiting, bool text_mode, int wait_kind, int inputs),
+      { Module.page.tellState(frame, keys_waiting, text_mode, wait_kind, inputs); });
 
 EM_JS(void, js_tell_finished, (int status), { Module.page.finished(status); });
 
@@ -81,8 +82,8 @@ std::string query_pairs() {
 
 void restore_saved_files(const std::string& folder) { js_restore_saved_files(folder.c_str()); }
 
-void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind) {
-  js_tell_state(double(frame), keys_waiting, text_mode, wait_kind);
+void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs) {
+  js_tell_state(double(frame), keys_waiting, text_mode, wait_kind, inputs);
 }
 
 void tell_finished(int status) { js_tell_finished(status); }

@@ -41,8 +41,10 @@ std::string query_pairs();
 // the program or the page writes there kept from now on.
 void restore_saved_files(const std::string& folder);
 
-// For the page and its tests: the program's state at each wait.
-void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind);
+// For the page and its tests: the program's state at each wait (the
+// display frame, the keystrokes buffered, the screen's kind, what the
+// program waits for, and how many inputs of the page the PC has taken).
+void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs);
 // The program ended with `status`.
 void tell_finished(int status);
 

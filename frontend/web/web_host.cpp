@@ -56,6 +56,7 @@ bool WebHost::deliver_input() {
       case Input::Kind::files: rescan_wanted = true; break;
     }
   }
+  inputs_taken += int(batch.size());
   batch.clear();
   input_us = now_us();
   return true;
@@ -83,7 +84,7 @@ void WebHost::wait(pc::Wait kind, uint64_t until_us) {
         until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
   }
   tell_state(frame, pc::keyboard::waiting(), pc::vga::screen().kind == pc::vga::ScreenKind::text,
-             wait_code(kind));
+             wait_code(kind), inputs_taken);
   bool came = false;
   for (;;) {
     came |= deliver_input();
@@ -187,6 +188,13 @@ void WebHost::beep() {
   if (!bell.empty()) play_samples(bell.data(), int(bell.size()), rate);
 }
 
-void WebHost::finish(int status) { tell_finished(status); }
+// The screen the program ends on stays in the page, as the shot of its end
+// shows it (the cursor drawn).
+void WebHost::finish(int status) {
+  pc::vga::take_picture(taken, true);
+  have_picture = true;
+  show(taken);
+  tell_finished(status);
+}
 
 }  // namespace frontend::web

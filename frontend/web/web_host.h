@@ -49,6 +49,7 @@ class WebHost final : public pc::Host {
   std::vector<Input> input, batch;
   uint64_t input_us = 0;  // when input last came
   uint64_t frame = 0;     // the last frame the PC told of
+  int inputs_taken = 0;
   bool rescan_wanted = false;
   int shots_taken = 0;
 

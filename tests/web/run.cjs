@@ -1,0 +1,444 @@
+// Drives the web page in headless Chromium and holds it to the native
+// program: for each case of the table, the same keys go to the page and,
+// as a script, to the native program on its headless clock, and every shot
+// of the canvas must equal the native shot pixel for pixel. With --measure
+// it also measures what a person would feel (load time, frames a second,
+// the main thread's share of a core) and the sizes of the site's files.
+//
+//   node tests/web/run.cjs --site build-web/site --native build/home/kaloskop \
+//     --work build-web/test [--measure] [--only NAME]
+// KALOSKOP_CHROMIUM names the browser (else chromium on PATH).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { execFileSync, spawnSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+const { readPng, writePng } = require('./png.cjs');
+
+// Time bounds: every step, every case, the whole run.
+const stepMs = 30000;
+const caseMs = 120000;
+const runMs = 900000;
+
+// A small *.dat file made here: the caffeine sample under a new name.
+function droppedFile(home) {
+  return { name: 'MINE.DAT', bytes: fs.readFileSync(path.join(home, 'CAFFEINE.DAT')) };
+}
+
+// The cases. Each is one or more sessions (a page load, a run of the
+// native program, sharing the home); a session is script lines: `key NAME`,
+// `shot NAME`, and for the page `drop` (the file above, into the data
+// folder; natively it is there from the start), `download NAME` (Ctrl+F5,
+// the downloaded PNG compared as a shot) and `button NAME` (the page's
+// screenshot button, likewise).
+const open_caffeine = ['key down', 'key down', 'key down', 'key enter'];
+const cases = [
+  { name: 'menu', sessions: [['shot menu']] },
+  { name: 'caffeine', sessions: [[...open_caffeine, 'shot view']] },
+  { name: 'turn', sessions: [[...open_caffeine, 'key right', 'key right', 'key up', 'shot turned', 'key esc', 'key enter', 'key left', 'key down', 'shot again']] },
+  { name: 'zoom', sessions: [[...open_caffeine, 'key +', 'key +', 'key +', 'shot nearer', 'key -', 'shot back']] },
+  { name: 'mirror', sessions: [[...open_caffeine, 'key m', 'shot mirrored']] },
+  {
+    name: 'options',
+    sessions: [['key b', 'key c', 'key r', 'key i', 'shot options', ...open_caffeine, 'shot view800', 'key esc', 'key f', 'shot molfiles']],
+  },
+  { name: 'manual', sessions: [['key R', 'shot manual', 'key pgdn', 'key pgdn', 'shot page3', 'key esc', 'shot back']] },
+  { name: 'dropped', drop: true, sessions: [['drop', 'shot listed', 'key end', 'key up', 'key up', 'key up', 'key up', 'key up', 'key up', 'key enter', 'shot shown']] },
+  { name: 'saved', sessions: [['key a', 'key r', 'key s', 'shot saved'], ['shot reloaded', ...open_caffeine, 'shot view']] },
+  { name: 'download', sessions: [[...open_caffeine, 'key left', 'download view', 'key esc', 'button menu']] },
+  { name: 's3', query: { adapter: 's3' }, sessions: [[...open_caffeine, 'shot view']] },
+  // The program's own refusal: the screen it ends on.
+  { name: 's3-512k', query: { adapter: 's3', videomem: '512' }, sessions: [['ended exit']] },
+];
+
+// Settings the PC refuses before the program starts: the page says what the
+// native program says on standard error (`native`: the same settings as
+// variables), or refuses a name it does not take.
+const refusals = [
+  { name: 'bad adapter', query: 'adapter=et5000', native: { KALOSKOP_ADAPTER: 'et5000' } },
+  { name: 'bad memory', query: 'adapter=s3&videomem=300', native: { KALOSKOP_ADAPTER: 's3', KALOSKOP_VIDEOMEM: '300' } },
+  { name: 'unknown name', query: 'adaptor=s3', says: 'the page takes the settings adapter, videomem, vbe, mouse, cpu and scale, not "adaptor"' },
+];
+
+function parseArgs() {
+  const args = { measure: false, only: null };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--measure') args.measure = true;
+    else if (['--site', '--native', '--work', '--only'].includes(a)) args[a.slice(2)] = argv[++i];
+    else throw new Error('unknown argument ' + a);
+  }
+  for (const need of ['site', 'native', 'work'])
+    if (!args[need]) throw new Error('--' + need + ' is needed');
+  return args;
+}
+
+function findChromium() {
+  const named = process.env.KALOSKOP_CHROMIUM;
+  if (named) return named;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch (e) {}
+    }
+  }
+  throw new Error('no chromium on PATH; set KALOSKOP_CHROMIUM');
+}
+
+// The site, served on the loopback address at a port of the system's choice.
+function serve(site) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.join(site, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(path.resolve(site) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The script key names as the page's keyboard presses them.
+const pressNames = {
+  enter: 'Enter', esc: 'Escape', tab: 'Tab', bksp: 'Backspace', space: ' ', up: 'ArrowUp', down: 'ArrowDown',
+  left: 'ArrowLeft', right: 'ArrowRight', home: 'Home', end: 'End', pgup: 'PageUp', pgdn: 'PageDown',
+  ins: 'Insert', del: 'Delete',
+};
+
+// The native program: a private copy of its home (the program's home is
+// where it lies), shared by the sessions of a case, each session a script.
+function runNative(test, work, nativeBinary) {
+  const home = path.join(work, test.name, 'native-home');
+  fs.rmSync(path.join(work, test.name), { recursive: true, force: true });
+  fs.mkdirSync(home, { recursive: true });
+  fs.cpSync(path.dirname(nativeBinary), home, { recursive: true });
+  fs.rmSync(path.join(home, 'kaloskop.cfg'), { force: true });
+  if (test.drop) {
+    const file = droppedFile(home);
+    fs.writeFileSync(path.join(home, file.name), file.bytes);
+  }
+  const shots = path.join(work, test.name, 'native');
+  fs.mkdirSync(shots, { recursive: true });
+  test.sessions.forEach((session, n) => {
+    const lines = ['wait 1500'];
+    for (const step of session) {
+      const [verb, arg] = step.split(' ');
+      if (verb === 'key') lines.push('key ' + arg, 'wait 400');
+      else if (verb === 'shot' || verb === 'download' || verb === 'button') lines.push('shot ' + arg);
+      // `ended` compares with the shot the program's end writes.
+    }
+    lines.push('key ctrl-q', 'wait 500');
+    const script = path.join(work, test.name, `native-${n}.txt`);
+    fs.writeFileSync(script, lines.join('\n') + '\n');
+    const env = { ...process.env, KALOSKOP_DISPLAY: 'headless', KALOSKOP_SCRIPT: script, KALOSKOP_SHOTS: shots };
+    for (const [name, value] of Object.entries(test.query || {})) env['KALOSKOP_' + name.toUpperCase()] = value;
+    const run = spawnSync(path.join(home, 'kaloskop'), [], { cwd: home, env, timeout: 60000, encoding: 'utf8' });
+    // Ended by ctrl-q, or where that is no key to end with, by the end of
+    // the script: the shots are written either way.
+    if (run.status !== 0 && run.status !== 124) throw new Error(`native ${test.name}: status ${run.status}: ${run.stderr}`);
+  });
+  return shots;
+}
+
+async function until(page, what, condition, arg) {
+  try {
+    await page.waitForFunction(condition, { timeout: stepMs, polling: 20 }, arg);
+  } catch (e) {
+    const state = await page.evaluate(() => JSON.stringify(window.kaloskop && window.kaloskop.state));
+    throw new Error(`${what}: not within ${stepMs} ms (${state})`);
+  }
+}
+
+// The program has taken `inputs` inputs, read every key, and shown the same
+// picture for 8 frames while looking for input: what it shows now is its
+// answer to them.
+function settled(page, inputs) {
+  return until(
+    page,
+    `settling after ${inputs} inputs`,
+    (n) => {
+      const s = window.kaloskop.state;
+      if (!s.started || s.inputs < n || s.keysWaiting > 0) return false;
+      if (s.settleInputs !== n) {
+        s.settleInputs = n;
+        s.settleFrom = s.frame;
+      }
+      const from = Math.max(s.settleFrom, s.pictureFrame);
+      return s.pictures > 0 && s.frame - from >= 8 && s.frame - s.inputFrame <= 2;
+    },
+    inputs
+  );
+}
+
+async function canvasPicture(page) {
+  const { width, height, data } = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, data: btoa(text) };
+  });
+  const rgba = Buffer.from(data, 'base64');
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) rgba.copy(rgb, i * 3, i * 4, i * 4 + 3);
+  return { width, height, rgb };
+}
+
+function compare(failures, test, shot, picture, nativeDir, webDir) {
+  const expected = readPng(fs.readFileSync(path.join(nativeDir, shot + '.png')));
+  fs.writeFileSync(path.join(webDir, shot + '.png'), writePng(picture));
+  let differing = 0;
+  if (expected.width === picture.width && expected.height === picture.height) {
+    for (let i = 0; i < expected.rgb.length; i += 3) {
+      if (expected.rgb[i] !== picture.rgb[i] || expected.rgb[i + 1] !== picture.rgb[i + 1] || expected.rgb[i + 2] !== picture.rgb[i + 2]) differing++;
+    }
+  }
+  const sizes = `${picture.width}x${picture.height}`;
+  if (expected.width !== picture.width || expected.height !== picture.height) {
+    failures.push(`${test.name}/${shot}: the page shows ${sizes}, natively ${expected.width}x${expected.height}`);
+  } else if (differing > 0) {
+    failures.push(`${test.name}/${shot}: ${differing} pixels differ (pictures in ${webDir})`);
+  }
+  console.log(`  ${shot}: ${sizes}, ${differing} pixels differ`);
+}
+
+async function waitForFile(file) {
+  const end = Date.now() + stepMs;
+  while (Date.now() < end) {
+    if (fs.existsSync(file) && fs.statSync(file).size > 0) {
+      try {
+        return readPng(fs.readFileSync(file));
+      } catch (e) {} // still being written
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`no download ${file} within ${stepMs} ms`);
+}
+
+async function runCase(browser, base, test, work, nativeBinary, failures) {
+  const nativeDir = runNative(test, work, nativeBinary);
+  const webDir = path.join(work, test.name, 'web');
+  const downloads = path.join(work, test.name, 'downloads');
+  fs.mkdirSync(webDir, { recursive: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  // A context of its own: nothing kept from another case.
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width: 1100, height: 700 });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+    page.on('pageerror', (e) => failures.push(`${test.name}: page error ${e.message}`));
+    const query = new URLSearchParams(test.query || {}).toString();
+    let downloadCount = 0;
+    for (const [n, session] of test.sessions.entries()) {
+      if (n === 0) await page.goto(base + (query ? '?' + query : ''), { timeout: stepMs });
+      else await page.reload({ timeout: stepMs });
+      let inputs = 0;
+      if (session[0] === 'ended exit') {
+        await until(page, 'the program\'s end', () => window.kaloskop.state.finished);
+        compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
+        continue;
+      }
+      await settled(page, 0);
+      for (const step of session) {
+        const [verb, arg] = step.split(' ');
+        if (verb === 'key') {
+          const named = arg.startsWith('ctrl-') ? null : pressNames[arg] || (arg.length === 1 ? arg : null);
+          if (arg.startsWith('ctrl-')) {
+            await page.keyboard.down('Control');
+            await page.keyboard.press(arg.slice(5));
+            await page.keyboard.up('Control');
+          } else if (named) {
+            await page.keyboard.press(named);
+          } else {
+            throw new Error('no key ' + arg);
+          }
+          await settled(page, ++inputs);
+        } else if (verb === 'shot') {
+          compare(failures, test, arg, await canvasPicture(page), nativeDir, webDir);
+        } else if (verb === 'download' || verb === 'button') {
+          if (verb === 'download') {
+            await page.keyboard.down('Control');
+            await page.keyboard.press('F5');
+            await page.keyboard.up('Control');
+          } else {
+            await page.click('#shot');
+          }
+          ++inputs;
+          const name = `kaloskop-${String(++downloadCount).padStart(4, '0')}.png`;
+          compare(failures, test, arg, await waitForFile(path.join(downloads, name)), nativeDir, webDir);
+          await settled(page, inputs);
+        } else if (verb === 'drop') {
+          const file = droppedFile(path.dirname(nativeBinary));
+          await page.evaluate(
+            (name, data) => {
+              const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+              const transfer = new DataTransfer();
+              transfer.items.add(new File([bytes], name));
+              document.getElementById('area').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            },
+            file.name,
+            file.bytes.toString('base64')
+          );
+          // The files are one input; the page then types f twice for the
+          // menu to read its list again.
+          inputs += 1;
+          await settled(page, inputs);
+        }
+      }
+    }
+  } finally {
+    await context.close();
+  }
+}
+
+async function runRefusal(browser, base, refusal, nativeBinary, failures) {
+  let expected = refusal.says;
+  if (refusal.native) {
+    const run = spawnSync(nativeBinary, [], { env: { ...process.env, KALOSKOP_DISPLAY: 'headless', ...refusal.native }, timeout: 60000, encoding: 'utf8' });
+    if (run.status !== 2) failures.push(`${refusal.name}: the native program ends with ${run.status}, not 2`);
+    expected = run.stderr.trim().replace(/^kaloskop: /, '');
+  }
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(base + '?' + refusal.query, { timeout: stepMs });
+    await until(page, 'the refusal', () => window.kaloskop.state.finished);
+    const { status, notice } = await page.evaluate(() => ({ status: window.kaloskop.state.status, notice: document.getElementById('notice').textContent }));
+    console.log(`  ${refusal.query}: status ${status}, "${notice}"`);
+    if (status !== 2) failures.push(`${refusal.name}: the page's program ends with ${status}, not 2`);
+    if (notice !== expected) failures.push(`${refusal.name}: the page says "${notice}", natively "${expected}"`);
+  } finally {
+    await context.close();
+  }
+}
+
+async function measure(browser, base, site) {
+  const figures = {};
+  for (const f of ['kaloskop.wasm', 'kaloskop.js', 'kaloskop.data']) {
+    const bytes = fs.readFileSync(path.join(site, f));
+    figures[f] = { bytes: bytes.length, gzipped: zlib.gzipSync(bytes, { level: 9 }).length };
+  }
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1100, height: 700 });
+  const loads = [];
+  for (let i = 0; i < 5; i++) {
+    await page.goto(base, { timeout: stepMs });
+    await until(page, 'first picture', () => window.kaloskop.state.firstPictureMs !== null);
+    loads.push(await page.evaluate(() => window.kaloskop.state.firstPictureMs));
+  }
+  figures.firstPictureMs = loads.map((t) => Math.round(t));
+  await settled(page, 0);
+  // The main thread's share: the browser's own count of its busy time.
+  const share = async (seconds) => {
+    const before = await page.metrics();
+    const s0 = await page.evaluate(() => ({ pictures: window.kaloskop.state.pictures, frame: window.kaloskop.state.frame }));
+    const t0 = Date.now();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const after = await page.metrics();
+    const s1 = await page.evaluate(() => ({ pictures: window.kaloskop.state.pictures, frame: window.kaloskop.state.frame }));
+    const wall = (Date.now() - t0) / 1000;
+    return {
+      mainThreadPercent: +((100 * (after.TaskDuration - before.TaskDuration)) / wall).toFixed(2),
+      picturesPerSecond: +((s1.pictures - s0.pictures) / wall).toFixed(1),
+      framesPerSecond: +((s1.frame - s0.frame) / wall).toFixed(1),
+    };
+  };
+  await new Promise((r) => setTimeout(r, 1500)); // the idle rule starts after a second
+  figures.idleMenu = await share(5);
+  let inputs = 0;
+  await page.keyboard.press('ArrowUp'); // the end of the list: the cytochrome is next to last
+  await settled(page, ++inputs);
+  const names = ['End', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
+  for (const n of names) {
+    await page.keyboard.press(n);
+    await settled(page, ++inputs);
+  }
+  await page.keyboard.press('Enter');
+  await settled(page, ++inputs);
+  figures.view = await share(5);
+  await page.keyboard.press('4'); // turning continuously
+  await until(page, 'turning', (n) => window.kaloskop.state.inputs >= n, ++inputs);
+  figures.turning = await share(5);
+  await context.close();
+  return figures;
+}
+
+async function main() {
+  const args = parseArgs();
+  const site = path.resolve(args.site);
+  const work = path.resolve(args.work);
+  const nativeBinary = path.resolve(args.native);
+  fs.mkdirSync(work, { recursive: true });
+  const server = await serve(site);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kaloskop-chromium-'));
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  // Chromium's sandbox refuses to start as root; only then it goes.
+  if (process.getuid?.() === 0) flags.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: flags, timeout: stepMs });
+  const failures = [];
+  let passed = 0, failed = 0;
+  try {
+    for (const test of cases) {
+      if (args.only && test.name !== args.only) continue;
+      console.log(`case ${test.name}`);
+      const before = failures.length;
+      try {
+        await Promise.race([
+          runCase(browser, base, test, work, nativeBinary, failures),
+          new Promise((_, reject) => setTimeout(() => reject(new Error(`not done within ${caseMs} ms`)), caseMs)),
+        ]);
+      } catch (e) {
+        failures.push(`${test.name}: ${e.message}`);
+      }
+      if (failures.length > before) failed++;
+      else passed++;
+    }
+    if (!args.only || args.only === 'refusals') {
+      console.log('case refusals');
+      const before = failures.length;
+      for (const refusal of refusals) {
+        try {
+          await runRefusal(browser, base, refusal, nativeBinary, failures);
+        } catch (e) {
+          failures.push(`${refusal.name}: ${e.message}`);
+        }
+      }
+      if (failures.length > before) failed++;
+      else passed++;
+    }
+    if (args.measure) console.log('figures ' + JSON.stringify(await measure(browser, base, site), null, 1));
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  for (const f of failures) console.log('FAIL ' + f);
+  console.log(`web: ${passed} passed, ${failed} failed`);
+  process.exit(failed > 0 ? 1 : 0);
+}
+
+setTimeout(() => {
+  console.log(`web: the run did not end within ${runMs} ms`);
+  process.exit(1);
+}, runMs).unref();
+main().catch((e) => {
+  console.log('web: ' + (e.stack || e));
+  process.exit(1);
+});
