@@ -10,8 +10,10 @@ packages=(
   console-setup-linux
   xvfb xdotool imagemagick x11-apps
   clang libclang-rt-14-dev clang-format
-  emscripten node-acorn chromium nodejs npm
+  emscripten node-acorn chromium
 )
+# npm, for the web page's tests; a node that brings its own counts.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
