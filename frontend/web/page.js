@@ -24,12 +24,23 @@
   }
 
   // The program's sleeps: a timer for 5 ms or more, the message port for
-  // less (browsers make a timer set from a timer wait at least 4 ms). Input
-  // ends a sleep at once.
+  // less, since browsers make a timer set from within a timer's own chain
+  // wait at least 4 ms. A timer set from a message, outside that chain, is
+  // not held back: a sleep of a millisecond or more hops through the port
+  // to its timer, and only one of less comes straight back from the port.
+  // Input ends a sleep at once.
   const channel = new MessageChannel();
   let wakeSleep = null;
   let timer = 0;
-  channel.port1.onmessage = () => page.wake();
+  let hopMs = 0;
+  channel.port1.onmessage = () => {
+    if (hopMs >= 1 && wakeSleep !== null) {
+      timer = setTimeout(() => page.wake(), hopMs);
+      hopMs = 0;
+    } else {
+      page.wake();
+    }
+  };
 
   // What the page and its tests can see of the program.
   const state = {
@@ -42,7 +53,9 @@
     textMode: true,
     waitKind: -1, // 0 delay, 1 retrace, 2 poll, 3 key
     waits: 0,
+    sleptMs: 0, // time the program gave the browser
     inputs: 0, // inputs of the page the PC has taken
+    drawn: 0, // pages the program turned in graphics modes
     pictureFrame: 0, // the frame when the canvas last changed
     inputFrame: 0, // the frame when the program last looked for input
     firstPictureMs: null, // the first picture, in ms after the page's start
@@ -93,17 +106,23 @@
     },
 
     sleep(ms) {
+      const from = performance.now();
       return new Promise((resolve) => {
-        wakeSleep = resolve;
+        wakeSleep = () => {
+          state.sleptMs += performance.now() - from;
+          resolve();
+        };
         if (ms >= 5) {
           timer = setTimeout(() => page.wake(), ms);
         } else {
+          hopMs = Math.floor(ms);
           channel.port2.postMessage(null);
         }
       });
     },
 
     wake() {
+      hopMs = 0;
       if (timer !== 0) {
         clearTimeout(timer);
         timer = 0;
@@ -182,7 +201,8 @@
       keepWrittenFiles();
     },
 
-    tellState(frame, keysWaiting, textMode, waitKind, inputs) {
+    tellState(frame, keysWaiting, textMode, waitKind, inputs, drawn) {
+      state.drawn = drawn;
       state.frame = frame;
       state.keysWaiting = keysWaiting;
       state.textMode = !!textMode;

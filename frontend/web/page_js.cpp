@@ -41,8 +41,8 @@ EM_JS(void, js_restore_saved_files, (const char* folder),
       { Module.page.restoreSavedFiles(UTF8ToString(folder)); });
 
 EM_JS(void, js_tell_state,
-      (double frame, int keys_waiting, bool text_mode, int wait_kind, int inputs),
-      { Module.page.tellState(frame, keys_waiting, text_mode, wait_kind, inputs); });
+      (double frame, int keys_waiting, bool text_mode, int wait_kind, int inputs, int drawn),
+      { Module.page.tellState(frame, keys_waiting, text_mode, wait_kind, inputs, drawn); });
 
 EM_JS(void, js_tell_finished, (int status), { Module.page.finished(status); });
 
@@ -82,8 +82,9 @@ std::string query_pairs() {
 
 void restore_saved_files(const std::string& folder) { js_restore_saved_files(folder.c_str()); }
 
-void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs) {
-  js_tell_state(double(frame), keys_waiting, text_mode, wait_kind, inputs);
+void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs,
+                int frames_drawn) {
+  js_tell_state(double(frame), keys_waiting, text_mode, wait_kind, inputs, frames_drawn);
 }
 
 void tell_finished(int status) { js_tell_finished(status); }

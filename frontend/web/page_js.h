@@ -43,8 +43,10 @@ void restore_saved_files(const std::string& folder);
 
 // For the page and its tests: the program's state at each wait (the
 // display frame, the keystrokes buffered, the screen's kind, what the
-// program waits for, and how many inputs of the page the PC has taken).
-void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs);
+// program waits for, how many inputs of the page the PC has taken, and how
+// many pages the program turned in graphics modes).
+void tell_state(uint64_t frame, int keys_waiting, bool text_mode, int wait_kind, int inputs,
+                int frames_drawn);
 // The program ended with `status`.
 void tell_finished(int status);
 

@@ -17,10 +17,11 @@ namespace frontend::web {
 
 namespace {
 
-// As in the window: a poll that finds nothing waits 1 ms; after a second
-// without input it waits up to the next retrace start, at most 10 ms
-// (input still wakes it at once), so that a program idling in a polling
-// loop costs next to nothing.
+// As in the window: a poll that finds nothing lasts 1 ms. A program that
+// idles in a polling loop, with neither input nor a look at the retrace for
+// a second, costs next to nothing when its polls last up to 10 ms (input
+// still wakes them at once). A program that paces itself by the retrace
+// never gets a longer poll, which would make it miss retraces.
 constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
 // The longest the program may keep the browser from its turn when it runs
 // behind the clock (then it never waits): about a display frame.
@@ -79,12 +80,11 @@ void WebHost::rescan_when_in_menu(pc::Wait kind) {
 
 void WebHost::wait(pc::Wait kind, uint64_t until_us) {
   const uint64_t started_us = now_us();
-  if (kind == pc::Wait::poll && started_us - input_us >= idle_after_us) {
-    until_us = std::max(
-        until_us, std::min(started_us + idle_poll_us, pc::vga::next_frame_start_us(started_us)));
-  }
+  if (kind == pc::Wait::retrace) retrace_us = started_us;
+  if (kind == pc::Wait::poll && started_us - std::max(input_us, retrace_us) >= idle_after_us)
+    until_us = std::max(until_us, started_us + idle_poll_us);
   tell_state(frame, pc::keyboard::waiting(), pc::vga::screen().kind == pc::vga::ScreenKind::text,
-             wait_code(kind), inputs_taken);
+             wait_code(kind), inputs_taken, frames_drawn);
   bool came = false;
   for (;;) {
     came |= deliver_input();
@@ -110,6 +110,11 @@ void WebHost::pump() { deliver_input(); }
 
 void WebHost::new_frame(uint64_t at_frame) {
   frame = at_frame;
+  if (pc::vga::screen().kind == pc::vga::ScreenKind::graphics) {
+    const uint32_t start_now = pc::vga::display_start();
+    if (start_now != last_start) ++frames_drawn;
+    last_start = start_now;
+  }
   const bool blink_on = pc::vga::blink_on(at_frame);
   if (have_picture && pc::vga::picture_is(taken, blink_on)) return;
   pc::vga::take_picture(taken, blink_on);

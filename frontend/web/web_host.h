@@ -47,9 +47,12 @@ class WebHost final : public pc::Host {
   double start_ms = 0;
   double yielded_ms = 0;  // when the browser last had its turn
   std::vector<Input> input, batch;
-  uint64_t input_us = 0;  // when input last came
-  uint64_t frame = 0;     // the last frame the PC told of
+  uint64_t input_us = 0;    // when input last came
+  uint64_t retrace_us = 0;  // when the program last waited for the retrace
+  uint64_t frame = 0;       // the last frame the PC told of
   int inputs_taken = 0;
+  uint32_t last_start = 0;  // the display start at the last frame
+  int frames_drawn = 0;     // pages turned in graphics modes
   bool rescan_wanted = false;
   int shots_taken = 0;
 

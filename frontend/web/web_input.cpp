@@ -113,6 +113,7 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         case HostKey::fullscreen: js_toggle_fullscreen(); break;
         case HostKey::release_mouse: set_capture(false); break;
         case HostKey::screenshot: hand_over({Input::Kind::shot}); break;
+        case HostKey::record: break;  // films are the window's alone
       }
     }
     return true;

@@ -346,26 +346,27 @@ async function measure(browser, base, site) {
   // The main thread's share: the browser's own count of its busy time.
   const share = async (seconds) => {
     const before = await page.metrics();
-    const s0 = await page.evaluate(() => ({ pictures: window.kaloskop.state.pictures, frame: window.kaloskop.state.frame }));
+    const look = () => page.evaluate(() => ({ pictures: window.kaloskop.state.pictures, drawn: window.kaloskop.state.drawn, slept: window.kaloskop.state.sleptMs }));
+    const s0 = await look();
     const t0 = Date.now();
     await new Promise((r) => setTimeout(r, seconds * 1000));
     const after = await page.metrics();
-    const s1 = await page.evaluate(() => ({ pictures: window.kaloskop.state.pictures, frame: window.kaloskop.state.frame }));
+    const s1 = await look();
     const wall = (Date.now() - t0) / 1000;
     return {
       mainThreadPercent: +((100 * (after.TaskDuration - before.TaskDuration)) / wall).toFixed(2),
+      programPercent: +(100 - (s1.slept - s0.slept) / (10 * wall)).toFixed(2),
+      scriptPercent: +((100 * (after.ScriptDuration - before.ScriptDuration)) / wall).toFixed(2),
       picturesPerSecond: +((s1.pictures - s0.pictures) / wall).toFixed(1),
-      framesPerSecond: +((s1.frame - s0.frame) / wall).toFixed(1),
+      framesDrawnPerSecond: +((s1.drawn - s0.drawn) / wall).toFixed(1),
     };
   };
   await new Promise((r) => setTimeout(r, 1500)); // the idle rule starts after a second
   figures.idleMenu = await share(5);
+  // The cytochrome (about 1000 atoms) is the sixth file of the list.
   let inputs = 0;
-  await page.keyboard.press('ArrowUp'); // the end of the list: the cytochrome is next to last
-  await settled(page, ++inputs);
-  const names = ['End', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
-  for (const n of names) {
-    await page.keyboard.press(n);
+  for (let n = 0; n < 5; n++) {
+    await page.keyboard.press('ArrowDown');
     await settled(page, ++inputs);
   }
   await page.keyboard.press('Enter');
