@@ -81,26 +81,4 @@ int run(int (*program)(), const Launch& launch) {
   return headless != nullptr ? headless->final_status(status) : status;
 }
 
-int run_on(int (*program)(), const pc::Settings& machine, pc::Host& host, const Launch& launch) {
-  pc::boot(machine, host);
-  start_launch(launch);
-  int status = 0;
-  try {
-    status = program();
-    host.finish(status);
-  } catch (const pc::Exit& exit) {
-    status = exit.status;
-  } catch (const std::exception& fault) {
-    // A fault of ours, not the user's: say so loudly, but end in order.
-    std::fprintf(stderr, "kaloskop: internal error: %s\n", fault.what());
-    status = 70;
-    try {
-      host.finish(status);
-    } catch (const pc::Exit&) {
-    }
-  }
-  pc::power_off();
-  return status;
-}
-
 }  // namespace frontend

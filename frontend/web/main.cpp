@@ -5,16 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "app/menu.h"
+#include "frontend/run.h"
 #include "frontend/settings.h"
 #include "frontend/web/page_js.h"
 #include "frontend/web/web_host.h"
 #include "frontend/web/web_input.h"
-#include "pc/machine.h"
 #include "pc/settings.h"
 
 namespace {
@@ -77,21 +76,9 @@ int main() {
 
   static frontend::web::WebHost host(shown->scale);
   frontend::web::listen(host);
-  pc::boot(*settings, host);
-  int status = 0;
-  try {
-    status = app::kaloskop_main();
-    host.finish(status);
-  } catch (const pc::Exit& exit) {
-    status = exit.status;
-  } catch (const std::exception& fault) {
-    std::fprintf(stderr, "kaloskop: internal error: %s\n", fault.what());
-    status = 70;
-    try {
-      host.finish(status);
-    } catch (const pc::Exit&) {
-    }
-  }
-  pc::power_off();
-  return status;
+  // The PC runs the program from the page's home, as a DOS emulator runs
+  // one from a mounted folder.
+  frontend::Launch launch;
+  launch.program = std::string(home_folder) + "/KALOSKOP.EXE";
+  return frontend::run_on(app::kaloskop_main, *settings, host, launch);
 }

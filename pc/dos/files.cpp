@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "pc/devices.h"
@@ -104,12 +105,26 @@ bool is_presented(const std::string& host) {
   return dir == presented->dir && same_name(host.substr(slash + 1), presented->name);
 }
 
+// A file of no name, in memory.
+int anonymous_file() {
+#if defined(__EMSCRIPTEN__)
+  // The browser's C library has no memfd_create; its files are all in
+  // memory, and one unlinked at once has no name either.
+  char name[] = "/tmp/presentedXXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) unlink(name);
+  return fd;
+#else
+  return memfd_create("presented", MFD_CLOEXEC);
+#endif
+}
+
 // The presented content through a descriptor of its own, so that reads,
 // seeks and the size behave as for a host file.
 uint16_t open_presented(File& f) {
   OpenFile* slot = free_slot();
   if (slot == nullptr) return too_many_open_files;
-  const int fd = memfd_create("presented", MFD_CLOEXEC);
+  const int fd = anonymous_file();
   if (fd < 0) return from_errno(errno, access_denied);
   const std::string& content = presented->content;
   size_t done = 0;
