@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/btm.h"
+
 namespace {
 
 struct Rgb {
@@ -110,40 +112,6 @@ std::vector<uint8_t> make_ball(int k) {
   return pixels;
 }
 
-// Run-length code of the bitmap files: a byte below 128 is one pixel of that
-// colour; 128 + (n - 1) followed by a colour is n pixels of it (n 1..128).
-std::vector<uint8_t> encode(const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < pixels.size();) {
-    size_t run = 1;
-    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
-    if (run == 1 && pixels[i] < 128) {
-      out.push_back(pixels[i]);
-    } else {
-      out.push_back(uint8_t(128 + run - 1));
-      out.push_back(pixels[i]);
-    }
-    i += run;
-  }
-  return out;
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v & 0xFF));
-  out.push_back(uint8_t(v >> 8));
-}
-
-// A file record: bytes that follow, width, height, coded pixels.
-std::vector<uint8_t> record(int width, int height, const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> coded = encode(pixels);
-  std::vector<uint8_t> out;
-  put16(out, uint32_t(coded.size() + 4));
-  put16(out, uint32_t(width));
-  put16(out, uint32_t(height));
-  out.insert(out.end(), coded.begin(), coded.end());
-  return out;
-}
-
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -166,7 +134,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> btm;
   // The viewer loads the largest ball first.
   for (int k = sprite_count; k >= 1; --k) {
-    std::vector<uint8_t> r = record(2 * k - 1, 2 * k - 1, make_ball(k));
+    std::vector<uint8_t> r = btm::record(2 * k - 1, 2 * k - 1, make_ball(k));
     btm.insert(btm.end(), r.begin(), r.end());
   }
   bool ok = write_file(dir + "/KALOSKOP.PAL", make_palette());

@@ -9,28 +9,11 @@
 
 #include "driver_fixture.h"
 #include "pc/dos/files.h"
+#include "tools/btm.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Run-length codes of pixels: runs of up to 128 equal pixels, single
-// pixels below 128 as themselves.
-Bytes Encode(const Bytes& pixels) {
-  Bytes out;
-  for (size_t i = 0; i < pixels.size();) {
-    size_t n = 1;
-    while (i + n < pixels.size() && pixels[i + n] == pixels[i] && n < 128) ++n;
-    if (n == 1 && pixels[i] < 128) {
-      out.push_back(pixels[i]);
-    } else {
-      out.push_back(uint8_t(128 + n - 1));
-      out.push_back(pixels[i]);
-    }
-    i += n;
-  }
-  return out;
-}
 
 // A record without its length word: width, height, stream.
 Bytes Coded(uint16_t b, uint16_t h, const Bytes& stream) {
@@ -140,7 +123,8 @@ TEST_F(Files, BtmFileOfRecordsGivesEachBitmapThenNull) {
     for (uint32_t i = 0; i < p.size(); ++i)
       p[i] = uint8_t((i / 3) % 5 == 0 ? 0 : 120 + (i * k) % 40);
     pictures.push_back(p);
-    file += Record(Coded(b, h, Encode(p)));
+    const Bytes record = btm::record(b, h, p);
+    file.append(record.begin(), record.end());
   }
   dir.write("BALLS.BTM", file);
   pc::dos::File f;

@@ -1,5 +1,5 @@
-// The palette and ball sprites that mkballs generates, decoded by the
-// graphics driver's own decoder.
+// The palette and ball sprites that mkballs generates, and the records it
+// writes them in, decoded by the graphics driver's own decoder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include "fastgraf/fastgraf.h"
 #include "pc/testing/test_host.h"
+#include "tools/btm.h"
 
 namespace {
 
@@ -67,6 +68,44 @@ class Balls : public ::testing::Test {
   int dac(int index, int channel) const { return uint8_t(palette[size_t(index) * 3 + channel]); }
   int brightness(int index) const { return dac(index, 0) * 3 + dac(index, 1) * 6 + dac(index, 2); }
 };
+
+// The driver reads back every picture the record writer codes: runs up to
+// the longest code and past it, single pixels on both sides of 128, and a
+// run that ends the picture.
+TEST(BtmRecords, TheDriverDecodesWhatTheyCode) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<uint8_t> pixels;
+  };
+  const auto run = [](size_t n, uint8_t colour) { return std::vector<uint8_t>(n, colour); };
+  const auto joined = [](std::vector<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"one pixel", 1, 1, {7}},
+      {"single pixels around 128", 4, 1, {127, 128, 129, 255}},
+      {"a run of 128", 128, 1, run(128, 200)},
+      {"a run of 129", 129, 1, run(129, 5)},
+      {"mixed rows", 50, 6,
+       joined({run(127, 0), {1, 2, 200}, run(130, 9), {0, 0, 255}, run(37, 3)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.pixels.size(), size_t(c.width) * c.height);
+    const std::vector<uint8_t> r = btm::record(c.width, c.height, c.pixels);
+    ASSERT_GE(r.size(), 6u);
+    const uint32_t length = r[0] | r[1] << 8;
+    EXPECT_EQ(length, r.size() - 2);
+    std::unique_ptr<fastgraf::TBitMap, void (*)(fastgraf::PBitMap)> map(
+        fastgraf::AllocateBitmap(uint16_t(c.width), uint16_t(c.height)), fastgraf::FreeBitmap);
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(fastgraf::decompressBitmap(r.data() + 2, length, map.get()));
+    EXPECT_EQ(std::vector<uint8_t>(map->map, map->map + c.pixels.size()), c.pixels);
+  }
+}
 
 TEST_F(Balls, TwentyEightSpheresLargestFirst) {
   ASSERT_EQ(sprites.size(), 28u);
