@@ -20,8 +20,6 @@ bool first[2] = {true, true};
 
 namespace {
 
-constexpr double d = 500.0;  // projection constant: pixels per unit at distance 1
-
 // Screen coordinates are kept where a sprite placed around them and the
 // rectangle arithmetic of the driver still fit 16 bits.
 constexpr double screen_limit = 16383.0;

@@ -59,6 +59,7 @@ void sortz();
 void sort_range(int16_t l, int16_t r);
 
 // ---- frame rendering (render.cpp) ----
+constexpr double d = 500.0;  // projection constant: pixels per unit at distance 1
 struct TLine {
   int16_t x1, y1, x2, y2;
 };

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "molecule/elements.h"
+#include "molecule/model.h"
+#include "pc/dos/dirsearch.h"
+#include "pc/testing/test_host.h"
+#include "scene/scene.h"
 #include "tests/support/kaloskop_run.h"
 
 namespace {
@@ -70,23 +72,9 @@ struct Point {
   int radius;  // of the ball's sprite, in pixels
 };
 
-// Size factors of the element table by *.mol name (columns 1-4 and 13-16).
-std::map<std::string, double> table_sizes() {
-  std::map<std::string, double> sizes;
-  const std::string tab = testsupport::read_file(std::string(KALOSKOP_HOME_DIR) + "/KALOSKOP.TAB");
-  std::istringstream in(tab);
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() < 16) continue;
-    sizes.emplace(line.substr(0, 4), std::atof(line.substr(12, 4).c_str()));
-  }
-  return sizes;
-}
-
-// Where the first frame puts each atom: centred, at the starting distance,
-// projected onto 640x480 (centre 319, 239).
+// Where the first frame puts each atom: centred, at the scene's starting
+// distance, projected onto 640x480 (centre 319, 239), each ball sized by the
+// element table of the home as the scene looks its *.mol name up.
 std::vector<Point> projection(std::vector<MolAtom> atoms) {
   MolAtom mean{0, 0, 0, ""};
   for (const MolAtom& a : atoms) mean = {mean.x + a.x, mean.y + a.y, mean.z + a.z, ""};
@@ -96,18 +84,22 @@ std::vector<Point> projection(std::vector<MolAtom> atoms) {
     a = {a.x - mean.x / n, a.y - mean.y / n, a.z - mean.z / n, a.name};
     farest = std::max({farest, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
   }
-  const double dist = std::max(1.0, std::nearbyint(farest * 700.0 / 239));
-  const std::map<std::string, double> sizes = table_sizes();
+  constexpr uint16_t centre_x = 319, centre_y = 239;
+  const double dist = scene::start_dist(farest, centre_y);
+  const pc::testing::Booted machine;
+  EXPECT_EQ(pc::dos::chdir(std::string("C:") + KALOSKOP_HOME_DIR), 0);
+  molecule::read_perisys();
   std::vector<Point> screen;
   for (const MolAtom& a : atoms) {
-    std::string name = a.name;
-    for (char& c : name) c = char(std::toupper((unsigned char)c));
-    const auto found = sizes.find(name);
-    const double size = 0.25 * (found == sizes.end() ? 1.48 : found->second);
-    const int os = std::min(28, int(std::fabs(std::nearbyint(size * 500 / (a.z - dist)))) + 1);
-    screen.push_back({int(std::nearbyint(a.x * 500 / (a.z - dist))) + 319,
-                      int(std::nearbyint(a.y * 500 / (a.z - dist))) + 239, os});
+    const int j = molecule::element_entry(a.name, false);
+    const double size =
+        scene::size * (j != 0 ? molecule::element[j].groesse : scene::unknown_groesse);
+    const double den = a.z - dist;
+    const int os = std::min(28, int(std::fabs(std::nearbyint(size * scene::d / den))) + 1);
+    screen.push_back({int(std::nearbyint(a.x * scene::d / den)) + centre_x,
+                      int(std::nearbyint(a.y * scene::d / den)) + centre_y, os});
   }
+  molecule::free_perisys();
   return screen;
 }
 
