@@ -106,6 +106,9 @@ double find_farest() {
 }
 
 int16_t start_dist(double farest, uint16_t centre_row) {
+  // With the projection's 500, 700 puts an atom of the middle plane at the
+  // farthest coordinate five sevenths of the way from the centre to the
+  // edge: the molecule opens filling most of the screen, with a margin.
   double d = std::nearbyint(farest * 700.0 / centre_row);
   if (!(d >= 1)) d = 1;  // also a 0/0 of an empty molecule on a failed mode
   if (d > 32767) d = 32767;
@@ -131,6 +134,8 @@ void init() {
   }
   sin_factor();
   dist = start_dist(find_farest(), maxyh);
+  // Zooming in stops at half the opening distance, the picture about twice
+  // as large; the 1 keeps the eye off the middle plane at the smallest ones.
   maxdist = int16_t(std::nearbyint(dist * 0.5) + 1);
   nicht = true;
 }

@@ -41,6 +41,9 @@ void restore_key(uint8_t previous_key) {
 }
 
 void mouse_step() {
+  // The mouse turns by angles of its own, loaded straight into the rotation
+  // factors; the step angle is kept aside and put back with its factors at
+  // the end, so that the keys go on turning by their own step.
   const uint8_t speed = state::option.speed;
   int16_t h = 0, v = 0;
   textui::Get_Mouse_Movement(h, v);
