@@ -243,8 +243,9 @@ TEST(VgaScanout, TheFrameKeepsItsBufferWhileTheSizeStays) {
 }
 
 // Whatever a program writes to the ports and the BIOS, nothing lands
-// outside video memory (the sanitizers watch this) and the adapter keeps
-// answering.
+// outside video memory (the sanitizers watch this), every picture has the
+// size it says, and the adapter keeps answering: a mode set afterwards gives
+// a working 320x200 screen again.
 TEST(VgaRobustness, RandomPortsAndBiosCallsStayInBounds) {
   for (Adapter a : {Adapter::et4000, Adapter::et3000, Adapter::cirrus, Adapter::trident9000,
                     Adapter::oak037c, Adapter::s3, Adapter::wd90c31, Adapter::vesa, Adapter::vga}) {
@@ -273,8 +274,23 @@ TEST(VgaRobustness, RandomPortsAndBiosCallsStayInBounds) {
         uint8_t* w = pc::vga::video_window();
         std::memset(w, int(x & 0xFF), pc::vga::window_size);
         pc::vga::scanout(frame, true);
+        ASSERT_TRUE(frame.width > 0 && frame.width <= 1024 && frame.height > 0 &&
+                    frame.height <= 768)
+            << frame.width << "x" << frame.height;
+        ASSERT_EQ(frame.rgb.size(), size_t(frame.width) * frame.height * 3);
       }
     }
+    set_mode(0x13);
+    pc::port_out(0x3C8, 100);
+    for (uint8_t v : {42, 0, 21}) pc::port_out(0x3C9, v);
+    pc::vga::video_window()[321] = 100;
+    pc::vga::scanout(frame);
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 200);
+    const uint8_t* px = &frame.rgb[321 * 3];
+    EXPECT_EQ(px[0], 170);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[2], 85);
   }
 }
 

@@ -89,27 +89,27 @@ TEST(Rotation, EmptyListIsLeftAlone) {
   EXPECT_EQ(m.atom(1).zk, 3);
 }
 
-TEST(Rotation, TablesHoldWholeDegrees) {
+// The step angle is how far one step turns the model: steps of any speed
+// add up to the turn of their sum, within rounding, a full turn in 360
+// one-degree steps included, and a speed beyond what the keys reach turns
+// by its own number of degrees.
+TEST(Rotation, EachStepTurnsByTheStepAngle) {
   scene::make_sintab();
-  EXPECT_EQ(scene::sintab[0], 0.0);
-  EXPECT_EQ(scene::costab[0], 1.0);
-  EXPECT_EQ(scene::sintab[90], 1.0);
-  EXPECT_EQ(scene::costab[180], -1.0);
-  EXPECT_NEAR(scene::sintab[360], scene::sintab[0], 1e-15);
-  EXPECT_NEAR(scene::costab[360], scene::costab[0], 1e-15);
-  for (int i = 0; i <= 360; i += 15) {
-    EXPECT_NEAR(scene::sintab[i], std::sin(i * M_PI / 180), 1e-15) << i;
-    EXPECT_NEAR(scene::costab[i], std::cos(i * M_PI / 180), 1e-15) << i;
-  }
-}
-
-TEST(Rotation, StepFactorsFollowTheSpeed) {
-  scene::make_sintab();
-  for (uint8_t speed : {1, 2, 10, 200}) {
-    state::option.speed = speed;
+  struct Case {
+    uint8_t speed;
+    int steps;
+  };
+  for (const Case c : {Case{1, 90}, Case{2, 45}, Case{10, 9}, Case{45, 2}, Case{1, 360}, Case{7, 1},
+                       Case{200, 1}}) {
+    SCOPED_TRACE(testing::Message() << int(c.speed) << " degrees x " << c.steps);
+    state::option.speed = c.speed;
     scene::sin_factor();
-    EXPECT_EQ(scene::sin_f, scene::sintab[speed]);
-    EXPECT_EQ(scene::cos_f, scene::costab[speed]);
+    Model m({{5, 1, 0}}, {});
+    for (int k = 0; k < c.steps; ++k) scene::rotx(1);
+    const double turned = c.speed * c.steps * M_PI / 180;
+    EXPECT_NEAR(m.atom(1).xk, 5, 1e-12);
+    EXPECT_NEAR(m.atom(1).yk, std::cos(turned), 1e-12);
+    EXPECT_NEAR(m.atom(1).zk, std::sin(turned), 1e-12);
   }
 }
 
