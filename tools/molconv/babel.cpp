@@ -157,20 +157,36 @@ bool all_at_origin(OBMol& mol) {
 }
 
 // Gives a 0-D or 2-D molecule 3-D coordinates: Open Babel's builder from
-// ring and fragment templates, hydrogens added, then a short relaxation with
-// a force field (MMFF94, or UFF for what it cannot type, metals for one).
+// ring and fragment templates, hydrogens added, then a relaxation with a
+// force field (MMFF94, or UFF for what it cannot type, metals for one) as
+// long as it still changes the molecule: rounds of conjugate-gradient steps
+// until a round lowers the energy by less than the thermal energy at room
+// temperature (kT, 0.59 kcal/mol), or at most 250 steps. The non-bonded
+// terms are cut off as Open Babel's own 3-D generation cuts them.
 bool make_3d(OBMol& mol) {
   OBBuilder builder;
   if (!builder.Build(mol, false)) return false;
   mol.AddHydrogens(false, false);
   mol.SetDimension(3);
+  constexpr double kT = 0.593;  // kcal/mol at 298 K, the force fields' unit
+  constexpr int round = 10, most = 250;
   for (const char* name : {"MMFF94", "UFF"}) {
     OBForceField* ff = OBForceField::FindForceField(name);
     if (ff == nullptr) continue;
     ff->SetLogLevel(OBFF_LOGLVL_NONE);
     if (!ff->Setup(mol)) continue;
-    ff->SteepestDescent(250, 1.0e-4);
-    ff->ConjugateGradients(250, 1.0e-6);
+    ff->EnableCutOff(true);
+    ff->SetVDWCutOff(10.0);
+    ff->SetElectrostaticCutOff(20.0);
+    ff->SetUpdateFrequency(round);
+    ff->ConjugateGradientsInitialize(most, 1.0e-6);
+    double energy = ff->Energy(false);
+    for (int steps = 0; steps < most; steps += round) {
+      const bool more = ff->ConjugateGradientsTakeNSteps(round);
+      const double now = ff->Energy(false);
+      if (!more || energy - now < kT) break;
+      energy = now;
+    }
     ff->GetCoordinates(mol);
     break;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,14 +42,18 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
   if (options.dat) extensions.push_back(".DAT");
   if (extensions.empty()) return result;
 
-  // Names this run wrote, and those the folder holds, by upper-case name
-  // (DOS does not tell case apart); the folder is looked at again for each
-  // molecule, and the name itself is claimed atomically when it is written.
-  std::set<std::string> written, present;
+  // Names this run wrote, and those the folder holds by upper-case name
+  // (DOS does not tell case apart) with the names as they are written
+  // there; the folder is looked at again for each file, and each name is
+  // claimed atomically when it is written.
+  std::set<std::string> written;
+  std::map<std::string, std::vector<std::string>> present;
   const auto look = [&] {
     present.clear();
-    for (const auto& e : fs::directory_iterator(options.into, ec))
-      present.insert(upper(e.path().filename().string()));
+    for (const auto& e : fs::directory_iterator(options.into, ec)) {
+      const std::string name = e.path().filename().string();
+      present[upper(name)].push_back(name);
+    }
   };
   const auto taken = [&](const std::string& base) {
     for (const std::string& ext : extensions) {
@@ -69,6 +74,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       sink.message(Severity::error, program + label + ": " + error);
       result.status = 1;
     }
+    if (!molecules.empty()) look();
     const std::string stem =
         source.file.empty() ? std::string("SMILES") : fs::path(source.file).stem().string();
     for (size_t k = 0; k < molecules.size(); ++k) {
@@ -88,7 +94,6 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       if (base.empty()) base = base_name(stem);
       if (base.empty()) base = "MOLECULE";
       const std::string wanted = base;
-      look();
       base = unique_name(base, taken);
       if (base.empty()) {
         sink.message(Severity::refusal, where + "refused: no free name for " + wanted);
@@ -145,7 +150,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
             continue;
           }
           lost = true;
-          present.insert(base + f.ext);
+          present[base + f.ext].push_back(base + f.ext);
           break;
         }
         if (!lost) break;
@@ -175,7 +180,8 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
           continue;
         }
         const std::string file = base + f.ext;
-        if (options.force) remove_case_twins(options.into, file);
+        if (options.force && present.count(file))
+          remove_case_twins(options.into, file, present[file]);
         written.insert(file);
         result.written.push_back(
             {(fs::path(options.into) / file).string(), file, s, k, m.atoms.size(), m.bonds.size()});

@@ -3,7 +3,6 @@
 // limits, such a fault becomes a message about that one file instead of the
 // end of the converter.
 #include <fcntl.h>
-#include <openbabel/plugin.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "library.h"
 
 namespace molconv {
 
@@ -147,10 +147,9 @@ void stop_reader() {
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error) {
   molecules.clear();
-  // Open Babel's plugins (formats, force fields, ...) are loaded here once,
-  // not again in each file's child.
-  static const bool loaded = (OpenBabel::OBPlugin::LoadAllPlugins(), true);
-  (void)loaded;
+  // Open Babel's plugins and tables are loaded here once, not again in
+  // each file's child.
+  prepare_library();
   const ReaderLimits limits = reader_limits;
   int fds[2];
   // Without a child (no process to spare), the reading happens here.

@@ -79,21 +79,19 @@ void unplace(const std::string& path, const std::string& temp) {
   std::rename(path.c_str(), temp.c_str());
 }
 
-void remove_case_twins(const std::string& folder, const std::string& file) {
+void remove_case_twins(const std::string& folder, const std::string& file,
+                       const std::vector<std::string>& names) {
   struct stat mine;
-  const fs::path path = fs::path(folder) / file;
-  if (stat(path.c_str(), &mine) != 0) return;
-  const std::string dos = upper(file);
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name == file || upper(name) != dos) continue;
+  if (stat((fs::path(folder) / file).c_str(), &mine) != 0) return;
+  for (const std::string& name : names) {
+    if (name == file || upper(name) != upper(file)) continue;
     // A file system that folds case shows the file itself under this name.
+    const fs::path path = fs::path(folder) / name;
     struct stat other;
-    if (stat(e.path().c_str(), &other) == 0 && other.st_dev == mine.st_dev &&
+    if (stat(path.c_str(), &other) == 0 && other.st_dev == mine.st_dev &&
         other.st_ino == mine.st_ino)
       continue;
-    unlink(e.path().c_str());
+    unlink(path.c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace molconv {
 
@@ -25,8 +26,10 @@ Placed place(const std::string& temp, const std::string& path, bool replace, std
 // Takes a file just placed back to its temporary name (to try another name).
 void unplace(const std::string& path, const std::string& temp);
 
-// Removes the files of `folder` whose name differs from `file` in case
-// only, other than `file` itself: DOS sees one name there.
-void remove_case_twins(const std::string& folder, const std::string& file);
+// Removes the files of `folder` named in `names` (the spellings of the DOS
+// name of `file` that the folder was seen to hold) other than `file`
+// itself, now that `file` stands there: DOS sees one name there.
+void remove_case_twins(const std::string& folder, const std::string& file,
+                       const std::vector<std::string>& names);
 
 }  // namespace molconv
