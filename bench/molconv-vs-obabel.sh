@@ -18,7 +18,6 @@ export OMP_NUM_THREADS=1
 
 work=$(mktemp -d /tmp/molconv-benchXXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/out"
 
 samples=(data/molecules/*.{alc,cif,mol2,pdb,sdf,xyz})
 [ "${#samples[@]}" -eq 17 ] || echo "note: ${#samples[@]} sample sources, not 17" >&2
@@ -29,8 +28,10 @@ done > "$work/set105.sdf"
 obabel data/molecules/cholesterol.sdf --gen2d -osdf -O "$work/chol2d.sdf" 2>/dev/null
 retinol='CC1=C(C(CCC1)(C)C)/C=C/C(=C/C=C/C(=C/CO)/C)/C'
 
-# Wall time of a command in seconds.
+# Wall time of a command in seconds, writing into an empty folder.
 seconds() {
+  rm -rf "$work/out"
+  mkdir "$work/out"
   local start=$EPOCHREALTIME
   "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   local end=$EPOCHREALTIME
@@ -50,7 +51,7 @@ case_of() {
   : >"$work/a"
   : >"$work/b"
   for ((r = 0; r < runs; r++)); do
-    seconds "$molconv" "${ours[@]}" --into "$work/out" --force >>"$work/a"
+    seconds "$molconv" "${ours[@]}" --into "$work/out" >>"$work/a"
     seconds obabel "${theirs[@]}" >>"$work/b"
   done
   local a b
@@ -61,9 +62,9 @@ case_of() {
 }
 
 echo "median of $runs alternating runs each, one thread"
-case_of "17 sample sources" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/o.alc" -m
-case_of "SDF of 105 molecules" -- "$work/set105.sdf" -- "$work/set105.sdf" -oalc -O "$work/o.alc" -m
+case_of "17 sample sources" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
+case_of "SDF of 105 molecules" -- "$work/set105.sdf" -- "$work/set105.sdf" -oalc -O "$work/out/o.alc" -m
 case_of "2-D cholesterol to 3-D" -- "$work/chol2d.sdf" -- "$work/chol2d.sdf" --gen3d -osdf \
-  -O "$work/o.sdf"
+  -O "$work/out/o.sdf"
 case_of "SMILES of 51 atoms to 3-D" -- --smiles "$retinol" -- "-:$retinol" --gen3d -osdf \
-  -O "$work/o.sdf"
+  -O "$work/out/o.sdf"

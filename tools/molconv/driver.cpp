@@ -15,10 +15,12 @@ namespace molconv {
 
 namespace fs = std::filesystem;
 
-void StreamSink::message(Severity, const std::string& line) { err_ << line << "\n" << std::flush; }
+// Each line in one piece: an unbuffered stream writes each part at once.
+void StreamSink::message(Severity, const std::string& line) { err_ << line + "\n" << std::flush; }
 
 void StreamSink::written(const Output& output) {
-  out_ << output.file << "  " << output.atoms << " atoms, " << output.bonds << " bonds\n"
+  out_ << output.file + "  " + std::to_string(output.atoms) + " atoms, " +
+              std::to_string(output.bonds) + " bonds\n"
        << std::flush;
 }
 

@@ -22,7 +22,8 @@ bool write_temporary(const std::string& folder, const std::string& final_name,
                      const std::string& content, std::string& temp, std::string& error) {
   // Past a file size limit a write then fails with EFBIG, which is
   // reported, instead of the signal ending the process with a partial file.
-  std::signal(SIGXFSZ, SIG_IGN);
+  static const bool ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
   const std::string shown = (fs::path(folder) / final_name).string();
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
