@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
-  libopenbabel-dev
+  libopenbabel-dev openbabel  # obabel: the 3-D test and the converter benchmark compare with it
   libgif-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   console-setup-linux
   xvfb xdotool imagemagick x11-apps

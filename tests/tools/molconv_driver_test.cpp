@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +141,115 @@ TEST(Driver, WrongOptionsAreRefusedBeforeAnyReading) {
     EXPECT_TRUE(sink.says(molconv::Severity::error, c.message));
   }
   EXPECT_FALSE(fs::exists(dir.path + "/WATER.MOL"));
+}
+
+// ---- 3-D coordinates ----
+
+double distance(const molconv::Atom& p, const molconv::Atom& q) {
+  return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+}
+
+double angle_degrees(const molconv::Atom& a, const molconv::Atom& centre, const molconv::Atom& c) {
+  const double u[3] = {a.x - centre.x, a.y - centre.y, a.z - centre.z};
+  const double v[3] = {c.x - centre.x, c.y - centre.y, c.z - centre.z};
+  const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  return std::acos(std::clamp(dot / std::hypot(u[0], u[1], u[2]) / std::hypot(v[0], v[1], v[2]),
+                              -1.0, 1.0)) *
+         180 / M_PI;
+}
+
+struct Deviation {
+  double bond_max = 0, bond_rms = 0, angle_max = 0, angle_rms = 0;
+};
+
+// How far the bond lengths and bond angles of `ours` lie from those of
+// `reference`, the same molecule with its atoms in the same order.
+Deviation deviation(const molconv::Molecule& ours, const molconv::Molecule& reference) {
+  Deviation d;
+  std::vector<std::vector<int>> neighbours(ours.atoms.size());
+  for (const molconv::Bond& b : ours.bonds) {
+    const double e = std::fabs(distance(ours.atoms[b.a - 1], ours.atoms[b.b - 1]) -
+                               distance(reference.atoms[b.a - 1], reference.atoms[b.b - 1]));
+    d.bond_max = std::max(d.bond_max, e);
+    d.bond_rms += e * e;
+    neighbours[b.a - 1].push_back(b.b - 1);
+    neighbours[b.b - 1].push_back(b.a - 1);
+  }
+  d.bond_rms = std::sqrt(d.bond_rms / double(ours.bonds.size()));
+  size_t angles = 0;
+  for (size_t c = 0; c < neighbours.size(); ++c)
+    for (size_t i = 0; i < neighbours[c].size(); ++i)
+      for (size_t j = i + 1; j < neighbours[c].size(); ++j) {
+        const auto at = [&](const molconv::Molecule& m, int k) { return m.atoms[size_t(k)]; };
+        const double e = std::fabs(
+            angle_degrees(at(ours, neighbours[c][i]), ours.atoms[c], at(ours, neighbours[c][j])) -
+            angle_degrees(at(reference, neighbours[c][i]), reference.atoms[c],
+                          at(reference, neighbours[c][j])));
+        d.angle_max = std::max(d.angle_max, e);
+        d.angle_rms += e * e;
+        ++angles;
+      }
+  d.angle_rms = std::sqrt(d.angle_rms / double(angles));
+  return d;
+}
+
+std::set<std::pair<int, int>> bond_set(const molconv::Molecule& m) {
+  std::set<std::pair<int, int>> s;
+  for (const molconv::Bond& b : m.bonds) s.insert({std::min(b.a, b.b), std::max(b.a, b.b)});
+  return s;
+}
+
+// The 3-D build from a drawing and from SMILES gives the bond lengths and
+// angles of Open Babel's own 3-D generation (obabel --gen3d) on the same
+// input: its relaxation stops early, but not before the geometry is right.
+// (The builder's templates alone are off by up to 0.07 A and 10 degrees, and
+// 20 steps leave bonds 0.04 A off.)
+TEST(ThreeD, BondLengthsAndAnglesAsObabelGen3dMakesThem) {
+  if (std::system("obabel -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no obabel (Debian package openbabel) to compare with";
+  pc::testing::TempDir dir;
+  // One thread, as the converter runs: the library's force fields would
+  // otherwise spin on every core.
+  const std::string obabel = "OMP_NUM_THREADS=1 obabel ";
+  const std::string drawing = dir.path + "/chol2d.sdf";
+  ASSERT_EQ(
+      std::system((obabel + KALOSKOP_SOURCE_DIR "/data/molecules/cholesterol.sdf -d --gen2d " +
+                   "-osdf -O " + drawing + " >/dev/null 2>&1")
+                      .c_str()),
+      0);
+  std::string error;
+  struct Case {
+    const char* name;
+    std::string smiles, obabel_input;
+  };
+  const std::string retinol = "CC1=C(C(CCC1)(C)C)/C=C/C(=C/C=C/C(=C/CO)/C)/C";
+  const Case cases[] = {{"cholesterol drawn", "", drawing}, {"retinol", retinol, "-:" + retinol}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<molconv::Converted> ours, theirs;
+    ASSERT_TRUE(c.smiles.empty() ? molconv::read_file(drawing, {}, ours, error)
+                                 : molconv::read_smiles(c.smiles, {}, ours, error))
+        << error;
+    const std::string reference = dir.path + "/reference.sdf";
+    ASSERT_EQ(std::system((obabel + "'" + c.obabel_input + "' --gen3d -osdf -O " + reference +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(molconv::read_file(reference, {}, theirs, error)) << error;
+    ASSERT_EQ(ours.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    const molconv::Molecule &a = ours[0].molecule, &b = theirs[0].molecule;
+    ASSERT_EQ(a.atoms.size(), b.atoms.size());
+    ASSERT_EQ(bond_set(a), bond_set(b)) << "the same molecule, atoms in the same order";
+    for (size_t k = 0; k < a.atoms.size(); ++k) ASSERT_EQ(a.atoms[k].symbol, b.atoms[k].symbol);
+    const Deviation d = deviation(a, b);
+    // Open Babel's rotor search settles some rings and chains otherwise:
+    // the angles there differ by a few degrees whatever the steps.
+    EXPECT_LT(d.bond_max, 0.035);
+    EXPECT_LT(d.bond_rms, 0.009);
+    EXPECT_LT(d.angle_max, 8.5);
+    EXPECT_LT(d.angle_rms, 1.5);
+  }
 }
 
 // ---- the program ----
