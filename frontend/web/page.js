@@ -8,6 +8,11 @@
   const screen = document.getElementById('screen');
   const context = screen.getContext('2d', { alpha: false });
   const area = document.getElementById('area');
+  const view = document.getElementById('view');
+  const viewContext = view.getContext('2d', { alpha: false });
+  const blocks = document.createElement('canvas');
+  const blocksContext = blocks.getContext('2d', { alpha: false });
+  let placement = null;
   const output = document.getElementById('output');
   const notice = document.getElementById('notice');
   const ended = document.getElementById('ended');
@@ -77,25 +82,30 @@
       if (image === null) image = context.createImageData(width, height);
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
+      if (placement && placement.smooth) drawView();
       state.pictures++;
       state.pictureFrame = state.frame;
       if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
     },
 
-    // x, y, w, h in device pixels; the canvas is enlarged to whole blocks of
-    // kx by ky without smoothing, then to w x h.
+    // x, y, w, h in device pixels. Enlarged by whole multiples only (or to
+    // the nearest pixel), the screen canvas is shown as it is; with a
+    // smooth last fraction it is drawn into the view: enlarged to blocks of
+    // kx by ky without smoothing, then smoothly to w x h.
     placeCanvas(x, y, w, h, kx, ky, smooth) {
+      placement = { x, y, w, h, kx, ky, smooth };
       const ratio = window.devicePixelRatio || 1;
-      const bw = (screen.width * kx) / ratio;
-      const bh = (screen.height * ky) / ratio;
-      screen.style.left = x / ratio + 'px';
-      screen.style.top = y / ratio + 'px';
-      screen.style.width = bw + 'px';
-      screen.style.height = bh + 'px';
-      const sx = w / ratio / bw;
-      const sy = h / ratio / bh;
-      screen.style.transform = sx === 1 && sy === 1 ? '' : `scale(${sx}, ${sy})`;
-      screen.style.imageRendering = smooth && kx === 1 && ky === 1 ? 'auto' : 'pixelated';
+      const shown = smooth ? view : screen;
+      shown.style.left = x / ratio + 'px';
+      shown.style.top = y / ratio + 'px';
+      shown.style.width = w / ratio + 'px';
+      shown.style.height = h / ratio + 'px';
+      area.classList.toggle('smooth', smooth);
+      if (smooth) {
+        view.width = w;
+        view.height = h;
+        drawView();
+      }
     },
 
     areaWidth() {
@@ -230,6 +240,23 @@
       }
     },
   };
+
+  function drawView() {
+    const { w, h, kx, ky } = placement;
+    let from = screen;
+    if (kx > 1 || ky > 1) {
+      if (blocks.width !== screen.width * kx || blocks.height !== screen.height * ky) {
+        blocks.width = screen.width * kx;
+        blocks.height = screen.height * ky;
+      }
+      blocksContext.imageSmoothingEnabled = false;
+      blocksContext.drawImage(screen, 0, 0, blocks.width, blocks.height);
+      from = blocks;
+    }
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = 'medium';
+    viewContext.drawImage(from, 0, 0, w, h);
+  }
 
   // A name without folders, as a file of the data folder has.
   function plainName(name) {
