@@ -106,6 +106,32 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
   }
 }
 
+// A line that is long or crosses banks: `bank` its one bank or no_bank;
+// `by_spot` for one whose addresses wrap or whose columns leave the line.
+[[gnu::noinline]] void WalkLong(const Walk& w, uint16_t bank, bool by_spot, uint8_t c) {
+  int32_t e = w.e0();
+  if (bank != no_bank) {
+    int32_t o = int32_t(w.start & 0xFFFF);
+    WalkPiece(w, WindowOf(bank), int64_t(bank) << 16, 0, w.count(), o, e, c);
+    return;
+  }
+  if (by_spot) {
+    Spot s{uint16_t(w.start >> 16), int32_t(w.start & 0xFFFF), nullptr};
+    s.Select();
+    WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
+    return;
+  }
+  EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t b, int64_t address) {
+    const int64_t window_start = int64_t(b) << 16;
+    int32_t o = int32_t(address - window_start);
+    WalkPiece(w, WindowOf(b), window_start, i, n, o, e, c);
+  });
+  // The walk's last step: one minor step past the end point when the error
+  // term there, equal to the first, is not negative.
+  const int64_t last = w.AddressAt(w.count() - 1) + (w.e0() >= 0 ? w.minor_step : 0);
+  WindowOf(uint16_t(last >> 16));
+}
+
 }  // namespace
 
 // A line is walked bank piece by bank piece with a plain pointer. The
@@ -153,47 +179,26 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int32_t dx = int32_t(x2) - x1;
   const int32_t dy = std::abs(int32_t(y1) - y2);
   const int32_t x_major = -int32_t(!(dx < dy)), down = -int32_t(y2 > y1);
+  const int32_t major = Pick(x_major, dx, dy), minor = Pick(x_major, dy, dx);
   const int32_t ystep = Pick(down, int32_t(line), -int32_t(line));
+  const int32_t major_step = Pick(x_major, 1, ystep), minor_step = Pick(x_major, ystep, 1);
   const uint32_t a = AddressOf(x1, y1);
-  const Walk w{Pick(x_major, dx, dy),
-               Pick(x_major, dy, dx),
-               Pick(x_major, 1, ystep),
-               Pick(x_major, ystep, 1),
-               x_major != 0,
-               down != 0,
-               int64_t(a),
-               x1,
-               int32_t(line)};
   // The walk covers the box of the two end points; after the last pixel a
   // minor step may still lead one line (x major) or one column further.
   const int32_t rows = Pick(x_major, dy + 1, dy), columns = Pick(x_major, dx, dx + 1);
   const int64_t lowest = Pick(down, 0, -rows * int32_t(line));
   const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
-  int32_t e = w.e0();
-  if (bank != no_bank) {
-    uint8_t* win = WindowOf(bank);
-    int32_t o = int32_t(a & 0xFFFF);
-    if (w.count() < halves_from)
-      WalkShort(win + o, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
-    else WalkPiece(w, win, int64_t(bank) << 16, 0, w.count(), o, e, c);
+  if (bank != no_bank && major + 1 < halves_from) {
+    WalkShort(WindowOf(bank) + (a & 0xFFFF), c, major + 1, 2 * minor - major, 2 * major, 2 * minor,
+              major_step, minor_step);
     return;
   }
-  if (OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank || x1 < 0 ||
-      x2 >= line) {
-    Spot s = SpotAt(x1, y1);
-    WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
-    return;
-  }
-  EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t b, int64_t address) {
-    const int64_t window_start = int64_t(b) << 16;
-    int32_t o = int32_t(address - window_start);
-    WalkPiece(w, WindowOf(b), window_start, i, n, o, e, c);
-  });
-  // The walk's last step: one minor step past the end point when the error
-  // term there, equal to the first, is not negative.
-  const int64_t last = w.AddressAt(w.count() - 1) + (w.e0() >= 0 ? w.minor_step : 0);
-  WindowOf(uint16_t(last >> 16));
+  const Walk w{major,     minor,      major_step, minor_step,   x_major != 0,
+               down != 0, int64_t(a), x1,         int32_t(line)};
+  const bool wraps =
+      OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank;
+  WalkLong(w, bank, wraps || x1 < 0 || x2 >= line, c);
 }
 
 }  // namespace fastgraf
