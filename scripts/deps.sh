@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool imagemagick x11-apps
   clang libclang-rt-14-dev clang-format
   emscripten node-acorn chromium
+  desktop-file-utils appstream lintian man-db file dpkg-dev
 )
 # npm, for the web page's tests; a node that brings its own counts.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -54,6 +54,7 @@ with a line naming the variable, status 2):
   KALOSKOP_MOUSE     on, off                                          (on)
   KALOSKOP_CPU       386, 286, 8086                                  (386)
   KALOSKOP_SCALE     sharp, integer, nearest                       (sharp)
+  KALOSKOP_STATS     1: the window's pace once a second on stderr, 0     (0)
   XDG_DATA_HOME, XDG_CACHE_HOME  where the options and the converted files go
 
 The window's own keys (the program never sees them):

@@ -109,6 +109,9 @@ bool find_places(Places& places, std::string& error) {
     error = "cannot make the folder " + places.home + (ec ? ": " + ec.message() : "");
     return false;
   }
+  // Installed under the user's own data folder (--prefix ~/.local), the
+  // shared folder is the home itself.
+  if (fs::equivalent(share, places.home, ec)) return true;
   for (const char* name : data_files)
     if (!update_data_file(share / name, fs::path(places.home) / name, error)) return false;
   return true;

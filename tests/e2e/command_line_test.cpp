@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,35 @@ TEST(CommandLine, TheRunsDataPathIsSavedOnlyWhenTheUserSaves) {
   for (const auto& e : fs::recursive_directory_iterator(user.path))
     configs += e.path().filename() == "kaloskop.cfg";
   EXPECT_EQ(configs, 0u);
+}
+
+// The README's table of settings, the manual page and --help name the same
+// variables with the same values.
+TEST(CommandLine, HelpTheManualPageAndTheReadmeAgreeOnTheSettings) {
+  pc::testing::TempDir user;
+  const std::string help = run(user, {"--help"}).out;
+  std::string page = testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/docs/kaloskop.1");
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.replace(at, 2, "-");
+  std::istringstream readme(
+      testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/README.md"));
+  int rows = 0;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| `KALOSKOP_", 0) != 0) continue;
+    ++rows;
+    // The variable, then each value of the values column, in backquotes.
+    const size_t values_end = line.find(" | ", line.find(" | ") + 3);
+    std::vector<std::string> words;
+    for (size_t open = line.find('`'); open != std::string::npos && open < values_end;
+         open = line.find('`', line.find('`', open + 1) + 1))
+      words.push_back(line.substr(open + 1, line.find('`', open + 1) - open - 1));
+    ASSERT_FALSE(words.empty()) << line;
+    for (const std::string& word : words) {
+      if (word.find(' ') != std::string::npos) continue;  // an example, not a value
+      EXPECT_NE(help.find(word), std::string::npos) << words[0] << ": --help lacks " << word;
+      EXPECT_NE(page.find(word), std::string::npos) << words[0] << ": kaloskop.1 lacks " << word;
+    }
+  }
+  EXPECT_GE(rows, 10);
 }
 
 }  // namespace
