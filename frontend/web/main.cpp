@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "app/menu.h"
 #include "frontend/run.h"
 #include "frontend/settings.h"
 #include "frontend/web/page_js.h"
+#include "frontend/web/query.h"
 #include "frontend/web/web_host.h"
 #include "frontend/web/web_input.h"
 #include "pc/settings.h"
@@ -21,39 +22,12 @@ namespace {
 // Where the page keeps the program and its data files.
 constexpr const char* home_folder = "/kaloskop";
 
-// The address's names for the PC's settings.
-struct QueryName {
-  const char* name;
-  const char* variable;
-};
-constexpr QueryName query_names[] = {
-    {"adapter", "KALOSKOP_ADAPTER"}, {"videomem", "KALOSKOP_VIDEOMEM"}, {"vbe", "KALOSKOP_VBE"},
-    {"mouse", "KALOSKOP_MOUSE"},     {"cpu", "KALOSKOP_CPU"},           {"scale", "KALOSKOP_SCALE"},
-};
-
-// Sets the variables the query names. A name the page does not take is
-// refused rather than passed over, so that a misspelt setting is noticed.
+// Sets the variables the page's address names.
 bool settings_from_query(std::string& error) {
-  const std::string pairs = frontend::web::query_pairs();
-  size_t from = 0;
-  while (from < pairs.size()) {
-    size_t to = pairs.find('\n', from);
-    if (to == std::string::npos) to = pairs.size();
-    const std::string_view pair(pairs.data() + from, to - from);
-    from = to + 1;
-    const size_t eq = pair.find('=');
-    const std::string_view name = pair.substr(0, eq);
-    const std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-    const char* variable = nullptr;
-    for (const QueryName& q : query_names)
-      if (name == q.name) variable = q.variable;
-    if (variable == nullptr) {
-      error = "the page takes the settings adapter, videomem, vbe, mouse, cpu and scale, not \"" +
-              std::string(name) + "\"";
-      return false;
-    }
-    setenv(variable, value.c_str(), 1);
-  }
+  const std::optional<std::vector<frontend::web::QuerySetting>> settings =
+      frontend::web::settings_of_query(frontend::web::query_pairs(), error);
+  if (!settings) return false;
+  for (const frontend::web::QuerySetting& s : *settings) setenv(s.variable, s.value.c_str(), 1);
   return true;
 }
 

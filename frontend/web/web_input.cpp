@@ -19,7 +19,8 @@ namespace frontend::web {
 
 namespace {
 
-constexpr const char* screen_canvas = "#screen";
+// The screen: the canvas and the view it may be drawn into.
+constexpr const char* screen_area = "#area";
 
 WebHost* listener = nullptr;
 bool captured = false;
@@ -91,7 +92,7 @@ std::string_view typed_text(const EmscriptenKeyboardEvent& e) {
 
 void set_capture(bool on) {
   if (on) {
-    emscripten_request_pointerlock(screen_canvas, true);
+    emscripten_request_pointerlock(screen_area, true);
   } else if (captured) {
     emscripten_exit_pointerlock();
   }
@@ -200,10 +201,10 @@ void listen(WebHost& host) {
   listener = &host;
   const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(page, nullptr, true, on_key);
-  emscripten_set_mousedown_callback(screen_canvas, nullptr, true, on_mouse_button);
+  emscripten_set_mousedown_callback(screen_area, nullptr, true, on_mouse_button);
   emscripten_set_mouseup_callback(page, nullptr, true, on_mouse_button);
   emscripten_set_mousemove_callback(page, nullptr, true, on_mouse_move);
-  emscripten_set_wheel_callback(screen_canvas, nullptr, false, on_wheel);
+  emscripten_set_wheel_callback(screen_area, nullptr, false, on_wheel);
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true,
                                             on_pointerlock);
   emscripten_set_blur_callback(page, nullptr, true, on_blur);

@@ -33,8 +33,10 @@ function droppedFile(home) {
 // native program, sharing the home); a session is script lines: `key NAME`,
 // `shot NAME`, and for the page `drop` (the file above, into the data
 // folder; natively it is there from the start), `download NAME` (Ctrl+F5,
-// the downloaded PNG compared as a shot) and `button NAME` (the page's
-// screenshot button, likewise).
+// the downloaded PNG compared as a shot), `button NAME` (the page's
+// screenshot button, likewise), `click` (captures the mouse; natively
+// nothing), `mouse DX DY` (motion, captured) and `wheel up|down` (natively
+// the keys + and -).
 const open_caffeine = ['key down', 'key down', 'key down', 'key enter'];
 const cases = [
   { name: 'menu', sessions: [['shot menu']] },
@@ -42,6 +44,7 @@ const cases = [
   { name: 'turn', sessions: [[...open_caffeine, 'key right', 'key right', 'key up', 'shot turned', 'key esc', 'key enter', 'key left', 'key down', 'shot again']] },
   { name: 'zoom', sessions: [[...open_caffeine, 'key +', 'key +', 'key +', 'shot nearer', 'key -', 'shot back']] },
   { name: 'mirror', sessions: [[...open_caffeine, 'key m', 'shot mirrored']] },
+  { name: 'mouse', sessions: [[...open_caffeine, 'click', 'mouse 40 10', 'mouse -7 25', 'shot turned', 'wheel up', 'wheel up', 'wheel down', 'wheel up', 'shot nearer']] },
   {
     name: 'options',
     sessions: [['key b', 'key c', 'key r', 'key i', 'shot options', ...open_caffeine, 'shot view800', 'key esc', 'key f', 'shot molfiles']],
@@ -136,6 +139,8 @@ function runNative(test, work, nativeBinary) {
     for (const step of session) {
       const [verb, arg] = step.split(' ');
       if (verb === 'key') lines.push('key ' + arg, 'wait 400');
+      else if (verb === 'mouse') lines.push(`mouse move ${arg} ${step.split(' ')[2]}`, 'wait 400');
+      else if (verb === 'wheel') lines.push(arg === 'up' ? 'key +' : 'key -', 'wait 400');
       else if (verb === 'shot' || verb === 'download' || verb === 'button') lines.push('shot ' + arg);
       // `ended` compares with the shot the program's end writes.
     }
@@ -247,6 +252,7 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
       if (n === 0) await page.goto(base + (query ? '?' + query : ''), { timeout: stepMs });
       else await page.reload({ timeout: stepMs });
       let inputs = 0;
+      let pointer = null;
       if (session[0] === 'ended exit') {
         await until(page, 'the program\'s end', () => window.kaloskop.state.finished);
         compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
@@ -266,6 +272,19 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
           } else {
             throw new Error('no key ' + arg);
           }
+          await settled(page, ++inputs);
+        } else if (verb === 'click') {
+          const box = await (await page.$('#area')).boundingBox();
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+          await until(page, 'the mouse captured', () => document.pointerLockElement !== null);
+          pointer = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        } else if (verb === 'mouse') {
+          pointer.x += Number(arg);
+          pointer.y += Number(step.split(' ')[2]);
+          await page.mouse.move(pointer.x, pointer.y, { steps: 1 });
+          await settled(page, ++inputs);
+        } else if (verb === 'wheel') {
+          await page.mouse.wheel({ deltaY: arg === 'up' ? -100 : 100 });
           await settled(page, ++inputs);
         } else if (verb === 'shot') {
           compare(failures, test, arg, await canvasPicture(page), nativeDir, webDir);
