@@ -436,7 +436,11 @@ std::vector<bool> choose_altlocs(const Parsed& p, int model, char asked, size_t&
 }
 
 // The text of one model with only the atoms `keep`.
-std::string model_text(Structure kind, const Parsed& p, int model, const std::vector<bool>& keep) {
+// Without `cell`, the cell and its space group are left out: the library
+// would load its table of space groups (a tenth of a second) for a cell
+// never built.
+std::string model_text(Structure kind, const Parsed& p, int model, const std::vector<bool>& keep,
+                       bool cell) {
   std::string out;
   std::vector<bool> line_kept(p.lines.size(), true);
   std::set<std::string> serials;
@@ -466,9 +470,12 @@ std::string model_text(Structure kind, const Parsed& p, int model, const std::ve
     const std::string& l = p.lines[i];
     if (!line_kept[i]) continue;
     if (kind == Structure::mmcif) {
-      out += l + "\n";
+      const bool group = l.rfind("_symmetry.", 0) == 0 || l.rfind("_space_group.", 0) == 0 ||
+                         l.rfind("_cell.", 0) == 0;
+      if (!group || cell || cif_values(l).size() != 2) out += l + "\n";
       continue;
     }
+    if (!cell && record(l, "CRYST1")) continue;
     if (record(l, "MODEL") || record(l, "ENDMDL") || record(l, "ANISOU") || record(l, "SIGATM") ||
         record(l, "SIGUIJ") || record(l, "MASTER"))
       continue;
@@ -645,7 +652,7 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
     } else {
       std::vector<bool> keep(p.sites.size(), false);
       for (size_t k : atoms) keep[k] = true;
-      piece.text = model_text(kind, p, model, keep);
+      piece.text = model_text(kind, p, model, keep, options.unit_cell);
     }
     pieces.push_back(std::move(piece));
   }
