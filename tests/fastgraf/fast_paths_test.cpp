@@ -151,6 +151,38 @@ TEST_P(FastPaths, LinesSetThePixelsOfThePlainWalk) {
   });
 }
 
+TEST_P(FastPaths, LinesOffTheScreenSetThePixelsOfThePlainWalk) {
+  // Line does not clip: end points off the screen, even at the ends of the
+  // 16-bit range, walk through whatever banks their addresses reach.
+  struct L {
+    int16_t x1, y1, x2, y2;
+  };
+  std::vector<L> lines;
+  const auto any = [this](int k) {
+    if (k % 7 == 0) return int16_t(k % 2 ? 32767 - int(rng() % 3) : -32768 + int(rng() % 3));
+    return int16_t(int(rng() % 4000) - 1500);
+  };
+  for (int k = 0; k < 300; ++k) {
+    int16_t x1 = any(k), y1 = any(k + 1), x2, y2;
+    if (k % 2) {  // a short one across an edge of the screen
+      x2 = int16_t(std::clamp(x1 + int(rng() % 41) - 20, -32768, 32767));
+      y2 = int16_t(std::clamp(y1 + int(rng() % 41) - 20, -32768, 32767));
+    } else {
+      x2 = any(k + 2);
+      y2 = any(k + 3);
+    }
+    if (std::abs(x2 - x1) > 3000 || std::abs(y2 - y1) > 3000) continue;  // keep it quick
+    lines.push_back({x1, y1, x2, y2});
+  }
+  Compare(int(lines.size()), [&](bool plain, int k) {
+    const L& l = lines[k];
+    fastgraf::SetActivePage(uint8_t(k % fastgraf::numpages));
+    const uint16_t colour = uint16_t(1 + k % 255);
+    if (plain) fgtest::plain::Line(l.x1, l.y1, l.x2, l.y2, colour);
+    else fastgraf::Line(l.x1, l.y1, l.x2, l.y2, colour);
+  });
+}
+
 TEST_P(FastPaths, RectsFillThePixelsOfThePlainRows) {
   struct R {
     uint8_t page;
