@@ -12,8 +12,8 @@
 #include "molecule/elements.h"
 #include "molecule/model.h"
 #include "molecule/readers.h"
-#include "reader_fixture.h"
 #include "scene/scene.h"
+#include "tests/molecule/reader_fixture.h"
 #include "tests/support/kaloskop_run.h"
 
 namespace {
