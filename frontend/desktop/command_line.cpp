@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
 #include "frontend/desktop/prepare.h"
 #include "frontend/run.h"
+#include "textui/eingabe.h"
 
 #ifndef KALOSKOP_VERSION
 #define KALOSKOP_VERSION "0"
@@ -69,6 +72,38 @@ user's folder cannot be made, 2 for a bad option or setting, 124 when a
 headless script ran out.
 )";
 
+// Started from the desktop's entry: a window on a display, and no terminal
+// to read standard error on.
+bool started_from_desktop() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* display = std::getenv("KALOSKOP_DISPLAY");
+  const bool window = display == nullptr || std::string(display) == "window";
+  return window && !isatty(STDERR_FILENO) && (set("DISPLAY") || set("WAYLAND_DISPLAY"));
+}
+
+// The problems of the files given, for the program's red status line: as
+// much as its two rows hold.
+std::string status_text(const std::vector<std::string>& problems) {
+  constexpr size_t room = 2 * 79 - 1;
+  std::string text = problems.front();
+  if (problems.size() > 1) text += " (and " + std::to_string(problems.size() - 1) + " more)";
+  if (text.size() > room) text = text.substr(0, room - 3) + "...";
+  return text;
+}
+
+// The program, after the problems shown on its red status line, as a batch
+// file echoes a line and pauses before it starts the program.
+int (*started_program)() = nullptr;
+std::string start_message;
+int program_after_message() {
+  textui::cursor_off();
+  app::status(start_message);
+  return started_program();
+}
+
 int usage(const std::string& why) {
   std::fprintf(stderr, "kaloskop: %s\n%s(kaloskop --help says more)\n", why.c_str(), usage_line);
   return 2;
@@ -101,11 +136,26 @@ int main(int argc, char** argv, int (*program)()) {
   const int status = prepare_launch(
       paths, prepared, [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
       error);
-  if (status != 0) {
-    if (!error.empty()) std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
-    return status;
+  const std::vector<std::string> problems = prepared.opened.problems;
+  if (problems.empty() || !started_from_desktop()) {
+    if (status != 0) {
+      if (!error.empty()) std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+      return status;
+    }
+    return run(program, prepared.launch);
   }
-  return run(program, prepared.launch);
+  // No terminal shows what went wrong: the program's status line does, and
+  // the menu follows (on the files that could be opened, or else on the
+  // default data paths) rather than a view that would hide it.
+  if (status != 0 && prepare_launch(
+                         {}, prepared, [](const std::string&) {}, error) != 0) {
+    std::fprintf(stderr, "kaloskop: %s\n", error.c_str());
+    return 1;
+  }
+  prepared.launch.typed_ahead.clear();
+  started_program = program;
+  start_message = status_text(problems);
+  return run(program_after_message, prepared.launch);
 }
 
 }  // namespace frontend::desktop

@@ -118,9 +118,18 @@ std::vector<std::string> folder_files(const std::string& folder, const std::set<
   return files;
 }
 
+// The extensions of a folder's files that are taken for molecules: the
+// readers' format ids, but for the names that other files share (notes,
+// pictures, program logs and inputs), which a FILE given by name may still
+// be read as.
 std::set<std::string> input_ids() {
+  static const std::set<std::string> shared = {"txt", "text", "png",    "xml",
+                                               "log", "out",  "output", "inp"};
   std::set<std::string> ids;
-  for (const std::string& f : molconv::input_formats()) ids.insert(f.substr(0, f.find(' ')));
+  for (const std::string& f : molconv::input_formats()) {
+    const std::string id = f.substr(0, f.find(' '));
+    if (!shared.count(id)) ids.insert(id);
+  }
   return ids;
 }
 
@@ -182,9 +191,13 @@ bool unchanged(const Source& source, const Stamp& then, const std::vector<Writte
 
 class CollectingSink final : public molconv::Sink {
  public:
-  CollectingSink(const MessageSink& message, size_t source, Record& record)
-      : message_(message), source_(source), record_(record) {}
-  void message(molconv::Severity, const std::string& line) override { message_(line); }
+  CollectingSink(const MessageSink& message, size_t source, Record& record,
+                 std::vector<std::string>& problems)
+      : message_(message), source_(source), record_(record), problems_(problems) {}
+  void message(molconv::Severity severity, const std::string& line) override {
+    if (severity != molconv::Severity::warning) problems_.push_back(line);
+    message_(line);
+  }
   void written(const molconv::Output& output) override {
     record_.files.push_back({source_, output.file});
   }
@@ -193,11 +206,12 @@ class CollectingSink final : public molconv::Sink {
   const MessageSink& message_;
   size_t source_;
   Record& record_;
+  std::vector<std::string>& problems_;
 };
 
 // The viewer's own file copied under an 8.3 name not yet in the folder.
 void copy_own(const Source& source, size_t index, const fs::path& folder, Record& record,
-              const MessageSink& message) {
+              const MessageSink& message, std::vector<std::string>& problems) {
   const std::string ext = extension_of(source.given);
   std::string base = molconv::base_name(fs::path(source.given).stem().string());
   if (base.empty()) base = "MOLECULE";
@@ -210,7 +224,9 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
   std::string error;
   if (!in || base.empty() ||
       !molconv::write_file_atomically((folder / (base + ext)).string(), content.str(), error)) {
-    message("kaloskop: " + source.given + ": " + (error.empty() ? "cannot open it" : error));
+    problems.push_back("kaloskop: " + source.given + ": " +
+                       (error.empty() ? "cannot open it" : error));
+    message(problems.back());
     return;
   }
   record.files.push_back({index, base + ext});
@@ -221,7 +237,8 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
 // gave before; the others keep their files. False with `error` when the
 // record cannot be written.
 bool update(const std::vector<Source>& sources, const fs::path& folder, Record& record,
-            bool& converted, const MessageSink& message, std::string& error) {
+            Opened& opened, const MessageSink& message, std::string& error) {
+  bool& converted = opened.converted;
   Record old;
   std::error_code ec;
   if (!read_record(folder, old) || old.sources.size() != sources.size()) {
@@ -249,13 +266,13 @@ bool update(const std::vector<Source>& sources, const fs::path& folder, Record& 
     now.path = sources[i].absolute;
     record.sources.push_back(now);
     if (own_format(sources[i].given)) {
-      copy_own(sources[i], i, folder, record, message);
+      copy_own(sources[i], i, folder, record, message, opened.problems);
       continue;
     }
     molconv::Options options;
     options.into = folder.string();
     options.program = "kaloskop";
-    CollectingSink sink(message, i, record);
+    CollectingSink sink(message, i, record, opened.problems);
     molconv::convert({{sources[i].given, ""}}, options, sink);
   }
   return !converted || write_record(folder, record, error);
@@ -307,7 +324,7 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
   opened.folder = folder.string();
 
   Record record;
-  if (!update(sources, folder, record, opened.converted, message, error)) return false;
+  if (!update(sources, folder, record, opened, message, error)) return false;
 
   std::vector<bool> gave(sources.size(), false);
   for (const Written& w : record.files) gave[w.source] = true;

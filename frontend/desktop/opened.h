@@ -19,6 +19,9 @@ struct Opened {
   int files_given = 0;     // FILEs, and the files of each FOLDER
   int files_opened = 0;    // of them, those that gave a molecule
   bool converted = false;  // false: the folder of an earlier start served
+  // The messages of files that could not be read or converted (or
+  // molecules refused), as the converter printed them.
+  std::vector<std::string> problems;
 };
 
 // Each message line as the converter prints it ("kaloskop: FILE: ...").

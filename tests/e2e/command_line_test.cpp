@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -171,6 +172,46 @@ TEST(CommandLine, TheRunsDataPathIsSavedOnlyWhenTheUserSaves) {
   for (const auto& e : fs::recursive_directory_iterator(user.path))
     configs += e.path().filename() == "kaloskop.cfg";
   EXPECT_EQ(configs, 0u);
+}
+
+TEST(CommandLine, AFolderOpensTheMenuOnItsMoleculesTheViewersOwnFilesAsTheyAre) {
+  pc::testing::TempDir user, folder;
+  fs::copy_file(molecules + "glycine.pdb", folder.path + "/glycine.pdb");
+  fs::copy_file(molecules + "caffeine.sdf", folder.path + "/caffeine.sdf");
+  const std::string own = testsupport::read_file(std::string(KALOSKOP_HOME_DIR) + "/BENZENE.DAT");
+  folder.write("benzene.dat", own);
+  folder.write("notes.txt", "not a molecule");
+  const RunResult r = run(user, {folder.path}, "wait 1500\nshot first\nkey ctrl-q\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << r.err;
+  const std::vector<std::string> all = {"BENZENE.DAT", "CAFFEINE.DAT", "GLYCINE.DAT"};
+  EXPECT_EQ(listed(r, "first"), all);  // the menu first, no view
+  size_t copies = 0;
+  for (const auto& e : fs::recursive_directory_iterator(user.path + "/.cache/kaloskop"))
+    if (e.path().filename() == "BENZENE.DAT") {
+      ++copies;
+      EXPECT_EQ(testsupport::read_file(e.path().string()), own);
+    }
+  EXPECT_EQ(copies, 1u);
+}
+
+TEST(CommandLine, AFileIsConvertedAgainOnlyWhenItsContentChanged) {
+  pc::testing::TempDir user, folder;
+  const std::string file = folder.path + "/mine.sdf";
+  fs::copy_file(molecules + "caffeine.sdf", file);
+  const RunResult first = run(user, {file});
+  EXPECT_NE(first.err.find("mine.sdf: warning"), std::string::npos) << first.err;
+  // Touched, the same content: not converted again.
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
+  const RunResult touched = run(user, {file});
+  EXPECT_EQ(touched.err.find("warning"), std::string::npos) << touched.err;
+  EXPECT_TRUE(same_picture(first, "first", touched, "first"));
+  // Another molecule under the same name: converted, and shown.
+  fs::copy_file(molecules + "benzene.sdf", file, fs::copy_options::overwrite_existing);
+  const RunResult changed = run(user, {file});
+  EXPECT_NE(changed.err.find("mine.sdf: warning"), std::string::npos) << changed.err;
+  EXPECT_TRUE(same_picture(changed, "first", chosen_in_menu("BENZENE.DAT"), "chosen"));
+  EXPECT_EQ(listed(changed, "menu"), std::vector<std::string>{"MINE.DAT"});
 }
 
 // The README's table of settings, the manual page and --help name the same

@@ -150,7 +150,9 @@ class WindowTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> env = {
         {"DISPLAY", display}, {"KALOSKOP_DISPLAY", "window"}, {"LSAN_OPTIONS", lsan_options}};
     for (const auto& e : more_environment()) env.push_back(e);
-    probe = spawn({program}, env, out, dir.path + "/err.txt", file_size_limit());
+    std::vector<std::string> argv = {program};
+    for (const std::string& a : arguments()) argv.push_back(a);
+    probe = spawn(argv, env, out, dir.path + "/err.txt", file_size_limit());
     if (says_ready()) {
       ASSERT_TRUE(wait_for([&] { return output().find("ready\n") != std::string::npos; }, 10000ms))
           << errors();
@@ -161,6 +163,7 @@ class WindowTest : public ::testing::Test {
     x("xdotool windowfocus --sync " + window);
   }
   virtual std::string program_path() { return probe_path; }
+  virtual std::vector<std::string> arguments() { return {}; }
   virtual bool says_ready() { return true; }
   virtual std::vector<std::pair<std::string, std::string>> more_environment() { return {}; }
   virtual rlim_t file_size_limit() { return 0; }
@@ -757,6 +760,47 @@ TEST(NoDisplay, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(testsupport::read_file(out), "");
   }
+}
+
+// Started from the desktop's entry on a file that cannot be opened: no
+// terminal shows standard error, so the converter's message stands on the
+// program's red status line, and a key leads to the menu.
+class DesktopStartTest : public WindowTest {
+ protected:
+  std::string program_path() override { return KALOSKOP_BINARY; }
+  std::vector<std::string> arguments() override { return {dir.path + "/gone.pdb"}; }
+  bool says_ready() override { return false; }
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"HOME", dir.path}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""}};
+  }
+  // Pixels of a text colour in the rows of the picture between two fractions
+  // of its height.
+  int count_colour(const testsupport::Image& image, const uint8_t (&rgb)[3], double from,
+                   double to) const {
+    int n = 0;
+    for (int y = int(image.height * from); y < int(image.height * to); ++y)
+      for (int x = 0; x < image.width; ++x) n += std::equal(rgb, rgb + 3, image.at(x, y));
+    return n;
+  }
+};
+
+TEST_F(DesktopStartTest, TheFilesProblemStandsOnTheRedStatusLineThenTheMenuFollows) {
+  const uint8_t red[3] = {0xAA, 0x00, 0x00}, blue[3] = {0x00, 0x00, 0xAA};
+  testsupport::Image image;
+  ASSERT_TRUE(wait_for(
+      [&] { return screenshot(image) && count_colour(image, red, 0.9, 1.0) > 1000; }, 10000ms))
+      << errors();
+  EXPECT_EQ(count_colour(image, red, 0.0, 0.85), 0);
+  EXPECT_NE(errors().find("kaloskop: " + dir.path + "/gone.pdb: no such file"), std::string::npos)
+      << errors();
+  x("xdotool key space");
+  // The menu: its blue title bar at the top, the red line gone.
+  EXPECT_TRUE(wait_for(
+      [&] { return screenshot(image) && count_colour(image, blue, 0.0, 0.1) > 1000; }, 10000ms));
+  EXPECT_EQ(count_colour(image, red, 0.9, 1.0), 0);
+  x("xdotool key ctrl+q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 0) << errors();
+  probe = -1;
 }
 
 }  // namespace
