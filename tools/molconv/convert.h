@@ -79,7 +79,7 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
 
 // The bounds of each reading's child process.
 struct ReaderLimits {
-  size_t memory_bytes = size_t(1) << 30;  // its data (heap and the like); 0: none
+  size_t memory_bytes = size_t(1) << 30;  // data (heap and the like) it may add; 0: none
   double seconds = 60;                    // from its start, by the clock; 0: none
 };
 

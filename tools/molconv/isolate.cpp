@@ -123,6 +123,19 @@ constexpr int out_of_memory = 87;
 ReaderLimits reader_limits;
 std::atomic<pid_t> reader{0};  // the child reading now
 
+// The process's data (heap, private writable mappings) in bytes, as the
+// data limit counts it; 0 when unknown.
+size_t data_size() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long long kilobytes = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmData: %llu kB", &kilobytes) == 1) break;
+  std::fclose(status);
+  return size_t(kilobytes) * 1024;
+}
+
 std::string amount(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -172,7 +185,10 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (limits.memory_bytes > 0) {
-      const rlimit memory{limits.memory_bytes, limits.memory_bytes};
+      // What the reading may take beyond what the process holds already
+      // (its share of the converter's own, or a sanitizer's reservations).
+      const size_t limit = data_size() + limits.memory_bytes;
+      const rlimit memory{limit, limit};
       setrlimit(RLIMIT_DATA, &memory);
     }
     // An allocation refused: the memory limit, whoever would catch it.
