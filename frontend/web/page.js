@@ -368,7 +368,9 @@
       taken.push(stored + (keep(homeFolder + '/' + stored) ? '' : ' (for this visit only: no room to keep it)'));
     }
     let text = '';
-    if (taken.length > 0) text += 'Added to the data folder: ' + taken.join(', ') + '. ';
+    if (taken.length > 0) {
+      text += 'Added to the data folder: ' + taken.join(', ') + ' (the menu lists the files of its file type; f switches it). ';
+    }
     if (refused.length > 0) text += 'Not taken: ' + refused.join(', ') + '.';
     say(text);
     if (taken.length > 0) Module._web_files_arrived();

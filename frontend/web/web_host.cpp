@@ -123,7 +123,8 @@ void WebHost::new_frame(uint64_t at_frame) {
 }
 
 // The picture as RGBA bytes onto the canvas at its own size: a graphics
-// picture straight through its colour table, a text screen through the font.
+// picture straight through its colour table (as words, R in the lowest
+// byte: WebAssembly is little-endian), a text screen through the font.
 void WebHost::show(const pc::vga::Picture& picture) {
   const bool graphics = picture.kind == pc::vga::ScreenKind::graphics &&
                         picture.bytes.size() == size_t(picture.width) * picture.height;
