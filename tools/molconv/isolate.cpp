@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,10 +32,11 @@ namespace {
 
 // The child's answer, as length-prefixed strings and numbers.
 void put(std::string& out, const std::string& s) { out += std::to_string(s.size()) + ':' + s; }
+// The shortest text that reads back as the same number.
 void put(std::string& out, double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  put(out, std::string(buf));
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  put(out, std::string(buf, r.ptr));
 }
 void put(std::string& out, size_t n) { put(out, std::to_string(n)); }
 
@@ -51,7 +53,12 @@ struct Reader {
     at = colon + 1 + size_t(n);
     return s;
   }
-  double real() { return std::strtod(text().c_str(), nullptr); }
+  double real() {
+    const std::string t = text();
+    double v = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), v).ec != std::errc()) ok = false;
+    return v;
+  }
   size_t count(size_t most) {
     const unsigned long long n = std::strtoull(text().c_str(), nullptr, 10);
     if (n > most) ok = false;
