@@ -14,7 +14,8 @@ namespace frontend {
 int run(int (*program)(), const Launch& launch = {});
 
 // The same on a host of the caller's (the settings already read): boots,
-// starts the launch, runs the program, powers off.
+// starts the launch, runs the program, powers off. The host plays the
+// launch's keys typed ahead: give it with_typed_ahead(script, launch).
 int run_on(int (*program)(), const pc::Settings& settings, pc::Host& host, const Launch& launch);
 
 }  // namespace frontend
