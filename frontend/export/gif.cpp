@@ -1,13 +1,22 @@
 // GIF: the 256 colours of the screen go in as they are, one colour table for
 // the film (a frame whose colours differ carries its own), and each frame
 // after the first only as the rectangle that changed, left in place for the
-// next: the pixels a viewer shows are exactly the program's.
+// next: the pixels a viewer shows are exactly the program's. The rectangles
+// are compressed on several threads at once; giflib writes the file, each
+// frame's finished code blocks in order.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 
+#include "frontend/export/lzw.h"
 #include "frontend/export/writer.h"
 
 namespace frontend::exporting {
@@ -46,10 +55,20 @@ Box changed_box(const std::vector<uint8_t>& before, const std::vector<uint8_t>& 
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// One frame on its way: its rectangle's indices, then their codes.
+struct Job {
+  Box box;
+  bool own_colours = false;
+  std::array<uint8_t, 256 * 3> rgb{};
+  std::vector<uint8_t> pixels, codes;
+  bool compressed = false;
+};
+
 class GifWriter final : public FilmWriter {
  public:
   GifWriter(FILE* file, const FilmShape& shape) : file(file), shape(shape) {}
   ~GifWriter() override {
+    stop_workers();
     if (gif != nullptr) EGifCloseFile(gif, nullptr);
     if (global != nullptr) GifFreeMapObject(global);
     if (file != nullptr) std::fclose(file);
@@ -60,6 +79,8 @@ class GifWriter final : public FilmWriter {
     gif = EGifOpen(this, write_bytes, &code);
     if (gif == nullptr) return fail(GifErrorString(code));
     EGifSetGifVersion(gif, true);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(cores, 4u); ++i) workers.emplace_back([this] { compress(); });
     return true;
   }
 
@@ -72,35 +93,40 @@ class GifWriter final : public FilmWriter {
     enlarge(picture, shape.scale, pixels);
     if (frames == 0 && !begin(picture, width, height)) return false;
 
-    ColorMapObject* local = nullptr;
-    Box box{0, 0, width, height};
+    auto job = std::make_unique<Job>();
+    job->box = {0, 0, width, height};
     if (frames > 0 && picture.rgb == previous_rgb)
-      box = changed_box(previous, pixels, width, height);
-    if (picture.rgb != first_rgb) local = colour_map(picture.rgb);
-
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = shape.delay_cs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    bool ok =
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-        EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, local) == GIF_OK;
-    for (int y = 0; ok && y < box.height; ++y) {
-      GifByteType* line = pixels.data() + size_t(box.top + y) * size_t(width) + size_t(box.left);
-      ok = EGifPutLine(gif, line, box.width) == GIF_OK;
-    }
-    if (local != nullptr) GifFreeMapObject(local);
-    if (!ok) return write_failed();
+      job->box = changed_box(previous, pixels, width, height);
+    job->own_colours = picture.rgb != first_rgb;
+    job->rgb = picture.rgb;
+    const Box& b = job->box;
+    job->pixels.resize(size_t(b.width) * size_t(b.height));
+    for (int y = 0; y < b.height; ++y)
+      std::memcpy(job->pixels.data() + size_t(y) * size_t(b.width),
+                  pixels.data() + size_t(b.top + y) * size_t(width) + size_t(b.left),
+                  size_t(b.width));
     previous.swap(pixels);
     previous_rgb = picture.rgb;
     ++frames;
-    return true;
+    // Frames wait for their turn in the file; a few more than there are
+    // threads keep every thread busy.
+    const size_t most = 2 * workers.size() + 2;
+    for (;;) {
+      if (!write_ready(false)) return false;
+      std::unique_lock<std::mutex> lock(m);
+      if (queue.size() < most) {
+        queue.push_back(std::move(job));
+        break;
+      }
+      changed.wait(lock, [&] { return queue.front()->compressed; });
+    }
+    changed.notify_all();
+    return write_ready(false);
   }
 
   bool finish() override {
-    if (!why.empty()) return false;
+    if (!write_ready(true)) return false;
+    stop_workers();
     int code = 0;
     const int closed = EGifCloseFile(gif, &code);
     gif = nullptr;
@@ -144,6 +170,74 @@ class GifWriter final : public FilmWriter {
     return ok || write_failed();
   }
 
+  void compress() {
+    for (;;) {
+      Job* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return stopping || next_to_compress < queue.size(); });
+        if (stopping) return;
+        job = queue[next_to_compress++].get();
+      }
+      lzw_compress(job->pixels.data(), job->pixels.size(), job->codes);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        job->compressed = true;
+      }
+      changed.notify_all();
+    }
+  }
+
+  void stop_workers() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+  }
+
+  // Writes the frames compressed in order from the oldest on; `all`:
+  // waits for every one.
+  bool write_ready(bool all) {
+    for (;;) {
+      std::unique_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        if (all) changed.wait(lock, [&] { return queue.empty() || queue.front()->compressed; });
+        if (queue.empty() || !queue.front()->compressed) return why.empty();
+        job = std::move(queue.front());
+        queue.pop_front();
+        --next_to_compress;
+      }
+      changed.notify_all();
+      if (!why.empty()) continue;
+      if (!write_frame(*job)) return false;
+    }
+  }
+
+  bool write_frame(const Job& job) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = shape.delay_cs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ColorMapObject* local = job.own_colours ? colour_map(job.rgb) : nullptr;
+    const Box& b = job.box;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+              EGifPutImageDesc(gif, b.left, b.top, b.width, b.height, false, local) == GIF_OK;
+    if (local != nullptr) GifFreeMapObject(local);
+    // The code size byte came with the image's descriptor; then the blocks,
+    // then the empty block that ends them.
+    for (size_t at = 0; ok && at < job.codes.size(); at += size_t(job.codes[at]) + 1)
+      ok = (at == 0 ? EGifPutCode(gif, 8, &job.codes[at]) : EGifPutCodeNext(gif, &job.codes[at])) ==
+           GIF_OK;
+    ok = ok && EGifPutCodeNext(gif, nullptr) == GIF_OK;
+    return ok || write_failed();
+  }
+
   bool write_failed(int code = 0) {
     if (write_errno != 0) return fail(std::strerror(write_errno));
     if (code == 0) code = gif != nullptr ? gif->Error : E_GIF_ERR_WRITE_FAILED;
@@ -158,6 +252,13 @@ class GifWriter final : public FilmWriter {
   std::vector<uint8_t> pixels, previous;
   int frames = 0;
   int write_errno = 0;
+
+  std::mutex m;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Job>> queue;  // in film order; the front is written next
+  size_t next_to_compress = 0;             // index into queue
+  bool stopping = false;
+  std::vector<std::thread> workers;
 };
 
 }  // namespace
