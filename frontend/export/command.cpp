@@ -352,7 +352,7 @@ class FilmJob {
       shape.height = picture.height;
       std::unique_ptr<FilmWriter> writer = open_film(format, file.path(), shape, sink_error);
       if (writer == nullptr) return false;
-      pipe = std::make_unique<FilmPipe>(std::move(writer), 4);
+      pipe = std::make_unique<FilmPipe>(std::move(writer), 16);
     }
     if (!pipe->put(picture)) {
       sink_error = pipe->error();

@@ -2,7 +2,7 @@
 // the film (a frame whose colours differ carries its own), and each frame
 // after the first only as the rectangle that changed, left in place for the
 // next: the pixels a viewer shows are exactly the program's. The rectangles
-// are compressed on several threads at once; giflib writes the file, each
+// are compressed on up to eight threads at once; giflib writes the file, each
 // frame's finished code blocks in order.
 #include <gif_lib.h>
 
@@ -80,7 +80,7 @@ class GifWriter final : public FilmWriter {
     if (gif == nullptr) return fail(GifErrorString(code));
     EGifSetGifVersion(gif, true);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(cores, 4u); ++i) workers.emplace_back([this] { compress(); });
+    for (unsigned i = 0; i < std::min(cores, 8u); ++i) workers.emplace_back([this] { compress(); });
     return true;
   }
 
@@ -118,9 +118,9 @@ class GifWriter final : public FilmWriter {
         queue.push_back(std::move(job));
         break;
       }
-      changed.wait(lock, [&] { return queue.front()->compressed; });
+      compressed.wait(lock, [&] { return queue.front()->compressed; });
     }
-    changed.notify_all();
+    to_compress.notify_one();
     return write_ready(false);
   }
 
@@ -175,7 +175,7 @@ class GifWriter final : public FilmWriter {
       Job* job = nullptr;
       {
         std::unique_lock<std::mutex> lock(m);
-        changed.wait(lock, [&] { return stopping || next_to_compress < queue.size(); });
+        to_compress.wait(lock, [&] { return stopping || next_to_compress < queue.size(); });
         if (stopping) return;
         job = queue[next_to_compress++].get();
       }
@@ -184,7 +184,7 @@ class GifWriter final : public FilmWriter {
         std::lock_guard<std::mutex> lock(m);
         job->compressed = true;
       }
-      changed.notify_all();
+      compressed.notify_one();
     }
   }
 
@@ -193,7 +193,7 @@ class GifWriter final : public FilmWriter {
       std::lock_guard<std::mutex> lock(m);
       stopping = true;
     }
-    changed.notify_all();
+    to_compress.notify_all();
     for (std::thread& t : workers) t.join();
     workers.clear();
   }
@@ -205,13 +205,12 @@ class GifWriter final : public FilmWriter {
       std::unique_ptr<Job> job;
       {
         std::unique_lock<std::mutex> lock(m);
-        if (all) changed.wait(lock, [&] { return queue.empty() || queue.front()->compressed; });
+        if (all) compressed.wait(lock, [&] { return queue.empty() || queue.front()->compressed; });
         if (queue.empty() || !queue.front()->compressed) return why.empty();
         job = std::move(queue.front());
         queue.pop_front();
         --next_to_compress;
       }
-      changed.notify_all();
       if (!why.empty()) continue;
       if (!write_frame(*job)) return false;
     }
@@ -254,7 +253,9 @@ class GifWriter final : public FilmWriter {
   int write_errno = 0;
 
   std::mutex m;
-  std::condition_variable changed;
+  // Workers wait for frames to compress; the writer for the oldest frame
+  // to be compressed.
+  std::condition_variable to_compress, compressed;
   std::deque<std::unique_ptr<Job>> queue;  // in film order; the front is written next
   size_t next_to_compress = 0;             // index into queue
   bool stopping = false;

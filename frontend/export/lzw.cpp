@@ -12,30 +12,31 @@ constexpr uint32_t clear_code = 1u << min_code_size, end_code = clear_code + 1;
 constexpr uint32_t first_free = end_code + 1, last_code = 4095;
 
 // The string table: (prefix code, next index) -> code, open addressing in
-// four times the codes it can hold, cleared at each reset.
+// four times the codes it can hold, cleared at each reset. An entry holds
+// its 20-bit key above its 12-bit code; all ones is empty (code 4095 is
+// never given out).
 class Table {
  public:
   Table() { clear(); }
-  void clear() { std::memset(keys.data(), 0, sizeof keys); }
+  void clear() { std::memset(entries.data(), 0xFF, sizeof entries); }
   // The code of `key`, or -1.
   int find(uint32_t key) const {
     for (uint32_t at = slot(key);; at = (at + 1) & mask) {
-      if (keys[at] == 0) return -1;
-      if (keys[at] == key + 1) return codes[at];
+      const uint32_t e = entries[at];
+      if ((e >> 12) == key) return e == empty ? -1 : int(e & 0xFFF);
+      if (e == empty) return -1;
     }
   }
-  void insert(uint32_t key, uint16_t code) {
+  void insert(uint32_t key, uint32_t code) {
     uint32_t at = slot(key);
-    while (keys[at] != 0) at = (at + 1) & mask;
-    keys[at] = key + 1;
-    codes[at] = code;
+    while (entries[at] != empty) at = (at + 1) & mask;
+    entries[at] = key << 12 | code;
   }
 
  private:
-  static constexpr uint32_t bits = 14, mask = (1u << bits) - 1;
+  static constexpr uint32_t bits = 14, mask = (1u << bits) - 1, empty = ~0u;
   static uint32_t slot(uint32_t key) { return (key * 2654435761u) >> (32 - bits); }
-  std::array<uint32_t, 1u << bits> keys;
-  std::array<uint16_t, 1u << bits> codes;
+  std::array<uint32_t, 1u << bits> entries;
 };
 
 // Codes into bytes, lowest bit first, into sub-blocks of 255.
@@ -109,7 +110,7 @@ void lzw_compress(const uint8_t* pixels, size_t count, std::vector<uint8_t>& blo
         limit = 1u << width;
         table.clear();
       } else {
-        table.insert(key, uint16_t(next++));
+        table.insert(key, next++);
       }
     }
     put(prefix);

@@ -14,7 +14,8 @@ FilmPipe::~FilmPipe() {
     broken = true;  // nothing more is written
     waiting.clear();
   }
-  changed.notify_all();
+  arrived.notify_all();
+  room.notify_all();
   if (worker.joinable()) worker.join();
 }
 
@@ -22,7 +23,7 @@ bool FilmPipe::queue(const pc::vga::Picture& picture, bool wait) {
   std::unique_ptr<pc::vga::Picture> slot;
   {
     std::unique_lock<std::mutex> lock(m);
-    if (wait) changed.wait(lock, [&] { return broken || waiting.size() < depth; });
+    if (wait) room.wait(lock, [&] { return broken || waiting.size() < depth; });
     if (broken || closing || waiting.size() >= depth) return false;
     if (!spare.empty()) {
       slot = std::move(spare.front());
@@ -37,7 +38,7 @@ bool FilmPipe::queue(const pc::vga::Picture& picture, bool wait) {
     std::lock_guard<std::mutex> lock(m);
     waiting.push_back(std::move(slot));
   }
-  changed.notify_all();
+  arrived.notify_one();
   return true;
 }
 
@@ -49,7 +50,7 @@ void FilmPipe::work() {
     std::unique_ptr<pc::vga::Picture> next;
     {
       std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] { return closing || !waiting.empty(); });
+      arrived.wait(lock, [&] { return closing || !waiting.empty(); });
       if (waiting.empty() || broken) return;
       next = std::move(waiting.front());
       waiting.pop_front();
@@ -66,7 +67,7 @@ void FilmPipe::work() {
         waiting.clear();
       }
     }
-    changed.notify_all();
+    room.notify_one();
   }
 }
 
@@ -75,7 +76,7 @@ bool FilmPipe::close() {
     std::lock_guard<std::mutex> lock(m);
     closing = true;
   }
-  changed.notify_all();
+  arrived.notify_all();
   if (worker.joinable()) worker.join();
   std::lock_guard<std::mutex> lock(m);
   if (broken) return false;

@@ -40,7 +40,7 @@ class FilmPipe {
   std::unique_ptr<FilmWriter> writer;
   size_t depth;
   std::mutex m;
-  std::condition_variable changed;
+  std::condition_variable arrived, room;  // a frame to write; room for one
   std::deque<std::unique_ptr<pc::vga::Picture>> waiting, spare;
   bool closing = false, broken = false;
   int64_t frames = 0;

@@ -1,5 +1,6 @@
-// The frames go through swscale into YUV 4:2:0 and into the encoder, its
-// packets into the container.
+// The frames go into YUV 4:2:0 (colour indices through a table of their
+// colours, RGB through swscale) and into the encoder, its packets into the
+// container.
 #include "frontend/export/video.h"
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -32,7 +34,7 @@ struct Codec {
   std::initializer_list<std::pair<const char*, const char*>> options;
 };
 
-const Codec h264{"mp4", "libx264", {{"preset", "veryfast"}, {"crf", "18"}}};
+const Codec h264{"mp4", "libx264", {{"preset", "ultrafast"}, {"crf", "18"}}};
 const Codec vp9{"webm",
                 "libvpx-vp9",
                 {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "30"}}};
@@ -41,7 +43,6 @@ const Codec vp9{"webm",
 
 struct VideoEncoder::State {
   ~State() {
-    sws_freeContext(indexed);
     sws_freeContext(fitted);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -91,8 +92,7 @@ struct VideoEncoder::State {
   AVCodecContext* encoder = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* indexed = nullptr;  // colour indices, the film's size
-  SwsContext* fitted = nullptr;   // RGB of fitted_w x fitted_h into its place
+  SwsContext* fitted = nullptr;  // RGB of fitted_w x fitted_h into its place
   int fitted_w = 0, fitted_h = 0, fit_x = 0, fit_y = 0, fit_w = 0, fit_h = 0;
   std::vector<uint8_t> pixels;
   int64_t last_at = -1;
@@ -129,7 +129,9 @@ bool VideoEncoder::open(Format format, const std::string& path, int width, int h
   e.color_range = AVCOL_RANGE_MPEG;
   e.colorspace = AVCOL_SPC_SMPTE170M;
   e.bit_rate = 0;
-  e.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // More threads than four wait on each other more than they help at the
+  // program's resolutions (measured on 15 cores).
+  e.thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   if (s.container->oformat->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   for (const auto& [name, value] : codec.options) av_dict_set(&options, name, value, 0);
@@ -158,6 +160,26 @@ bool VideoEncoder::open(Format format, const std::string& path, int width, int h
   return true;
 }
 
+namespace {
+
+// BT.601 in limited range, each component rounded: what players expect of
+// YUV without colour tags beyond the matrix and range.
+struct Yuv {
+  uint8_t y, cb, cr;
+};
+
+Yuv yuv_of(const uint8_t* rgb) {
+  const double r = rgb[0], g = rgb[1], b = rgb[2];
+  auto byte = [](double v) { return uint8_t(std::clamp(std::nearbyint(v), 0.0, 255.0)); };
+  return {byte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255),
+          byte(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255),
+          byte(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
+}
+
+}  // namespace
+
+// The colour indices straight into the planes through a table of the 256
+// colours: luma a pixel, chroma the mean of each 2 x 2 block's.
 bool VideoEncoder::add_indexed(const pc::vga::Picture& picture, int scale, int64_t at) {
   State& s = *state;
   const int width = s.encoder->width, height = s.encoder->height;
@@ -165,20 +187,34 @@ bool VideoEncoder::add_indexed(const pc::vga::Picture& picture, int scale, int64
       picture.height * scale != height)
     return s.fail("the screen changed its size while a film was taken");
   if (!s.ready_frame(at)) return false;
-  if (s.indexed == nullptr) {
-    s.indexed = sws_getContext(width, height, AV_PIX_FMT_PAL8, width, height, AV_PIX_FMT_YUV420P,
-                               SWS_POINT, nullptr, nullptr, nullptr);
-    if (s.indexed == nullptr) return s.fail("no colour conversion to YUV 4:2:0");
+  Yuv table[256];
+  for (size_t i = 0; i < 256; ++i) table[i] = yuv_of(&picture.rgb[i * 3]);
+  const uint8_t* pixels = picture.bytes.data();
+  if (scale > 1) {
+    enlarge(picture, scale, s.pixels);
+    pixels = s.pixels.data();
   }
-  enlarge(picture, scale, s.pixels);
-  // swscale's palette: one native 32-bit ARGB word an entry.
-  uint32_t colours[256];
-  for (size_t i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | uint32_t(picture.rgb[i * 3]) << 16 |
-                 uint32_t(picture.rgb[i * 3 + 1]) << 8 | picture.rgb[i * 3 + 2];
-  const uint8_t* planes[2] = {s.pixels.data(), reinterpret_cast<const uint8_t*>(colours)};
-  const int strides[2] = {width, 0};
-  sws_scale(s.indexed, planes, strides, 0, height, s.frame->data, s.frame->linesize);
+  AVFrame& f = *s.frame;
+  for (int y = 0; y < height; y += 2) {
+    const uint8_t* top = pixels + size_t(y) * size_t(width);
+    const uint8_t* bottom = top + width;
+    uint8_t* luma_top = f.data[0] + y * f.linesize[0];
+    uint8_t* luma_bottom = luma_top + f.linesize[0];
+    uint8_t* cb = f.data[1] + (y / 2) * f.linesize[1];
+    uint8_t* cr = f.data[2] + (y / 2) * f.linesize[2];
+    for (int x = 0; x < width; x += 2) {
+      const Yuv& a = table[top[x]];
+      const Yuv& b = table[top[x + 1]];
+      const Yuv& c = table[bottom[x]];
+      const Yuv& d = table[bottom[x + 1]];
+      luma_top[x] = a.y;
+      luma_top[x + 1] = b.y;
+      luma_bottom[x] = c.y;
+      luma_bottom[x + 1] = d.y;
+      cb[x / 2] = uint8_t((a.cb + b.cb + c.cb + d.cb + 2) / 4);
+      cr[x / 2] = uint8_t((a.cr + b.cr + c.cr + d.cr + 2) / 4);
+    }
+  }
   return s.send(s.frame);
 }
 
