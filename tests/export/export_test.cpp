@@ -281,6 +281,36 @@ TEST_F(ExportTest, VideosDecodeToTheAskedSizeCodecAndFrames) {
     const Ran ran = run(args, folder);
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(probe(at(c.name)), c.probed);
+    // The first frame, decoded, is the still's picture up to what 4:2:0 and
+    // the encoder lose: close on average, and black where the screen is.
+    std::vector<std::string> still = {"--export", at("still.png"), home + "/GLYCINE.MOL",
+                                      "--force"};
+    still.insert(still.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(still, folder).status, 0);
+    const std::string decoded = at("decoded.png");
+    ASSERT_EQ(
+        std::system(
+            ("ffmpeg -v error -y -i '" + at(c.name) + "' -frames:v 1 '" + decoded + "'").c_str()),
+        0);
+    Image want, got;
+    ASSERT_TRUE(testsupport::read_png(at("still.png"), want));
+    ASSERT_TRUE(testsupport::read_png(decoded, got));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    // Over the molecule's own pixels (not the black around), where a wrong
+    // colour matrix or exchanged chroma planes would show.
+    double difference = 0;
+    size_t drawn = 0;
+    for (size_t i = 0; i < want.rgb.size(); i += 3) {
+      if (want.rgb[i] + want.rgb[i + 1] + want.rgb[i + 2] < 120) continue;
+      ++drawn;
+      for (size_t k = 0; k < 3; ++k) difference += std::abs(want.rgb[i + k] - got.rgb[i + k]);
+    }
+    ASSERT_GT(drawn, 1000u);
+    EXPECT_LT(difference / double(drawn * 3), 8.0);
+    EXPECT_LE(got.at(2, 2)[0] + got.at(2, 2)[1] + got.at(2, 2)[2], 6);
+    fs::remove(at("still.png"));
+    fs::remove(decoded);
   }
 }
 
