@@ -237,7 +237,8 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
 // gave before; the others keep their files. False with `error` when the
 // record cannot be written.
 bool update(const std::vector<Source>& sources, const fs::path& folder, Record& record,
-            Opened& opened, const MessageSink& message, std::string& error) {
+            Opened& opened, const MessageSink& message, std::string& error,
+            const ConvertChoices& choices) {
   bool& converted = opened.converted;
   Record old;
   std::error_code ec;
@@ -272,6 +273,9 @@ bool update(const std::vector<Source>& sources, const fs::path& folder, Record& 
     molconv::Options options;
     options.into = folder.string();
     options.program = "kaloskop";
+    options.read.format = choices.format;
+    options.read.no_hydrogens = choices.no_hydrogens;
+    options.keep_axes = choices.keep_axes;
     CollectingSink sink(message, i, record, opened.problems);
     molconv::convert({{sources[i].given, ""}}, options, sink);
   }
@@ -289,7 +293,8 @@ std::string set_folder_name(const std::vector<std::string>& absolute_paths) {
 }
 
 bool open_files(const std::vector<std::string>& paths, const std::string& cache_root,
-                Opened& opened, const MessageSink& message, std::string& error) {
+                Opened& opened, const MessageSink& message, std::string& error,
+                const ConvertChoices& choices) {
   opened = Opened{};
   std::vector<Source> sources;
   std::set<std::string> ids;
@@ -315,6 +320,11 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
     error = "no folder to convert the files into (HOME is not set)";
     return false;
   }
+  // Other choices, another folder (the plain set's name stays as it was).
+  if (!(choices == ConvertChoices{}))
+    absolute.push_back(std::string("\x01choices ") + choices.format +
+                       (choices.keep_axes ? " keep-axes" : "") +
+                       (choices.no_hydrogens ? " no-hydrogens" : ""));
   const fs::path folder = fs::path(cache_root) / set_folder_name(absolute);
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder, ec)) {
@@ -324,7 +334,7 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
   opened.folder = folder.string();
 
   Record record;
-  if (!update(sources, folder, record, opened, message, error)) return false;
+  if (!update(sources, folder, record, opened, message, error, choices)) return false;
 
   std::vector<bool> gave(sources.size(), false);
   for (const Written& w : record.files) gave[w.source] = true;

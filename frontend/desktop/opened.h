@@ -24,13 +24,24 @@ struct Opened {
   std::vector<std::string> problems;
 };
 
+// The converter's choices for the files it reads (the viewer's own files
+// are taken as they are): a set converted with other choices gets a folder
+// of its own.
+struct ConvertChoices {
+  std::string format;  // Open Babel's format id; empty: by the extension
+  bool keep_axes = false;
+  bool no_hydrogens = false;
+  bool operator==(const ConvertChoices&) const = default;
+};
+
 // Each message line as the converter prints it ("kaloskop: FILE: ...").
 using MessageSink = std::function<void(const std::string& line)>;
 
 // Opens `paths` (files and folders, as given) into a folder under
 // `cache_root`. False with `error` when the folder cannot be made.
 bool open_files(const std::vector<std::string>& paths, const std::string& cache_root,
-                Opened& opened, const MessageSink& message, std::string& error);
+                Opened& opened, const MessageSink& message, std::string& error,
+                const ConvertChoices& choices = {});
 
 // The folder for a set of files: 8 hex digits of a hash of their absolute
 // paths in order (a valid DOS name).

@@ -22,8 +22,8 @@ uint8_t record_type(const std::string& bytes) {
   return record.ftnum == state::filetype_mol ? state::filetype_mol : state::filetype_dat;
 }
 
-// The keys that select `file` in the menu's list of `folder` (its names of
-// the same extension, sorted as the menu sorts them) and show it.
+}  // namespace
+
 std::vector<Keystroke> keys_to_show(const std::string& folder, const std::string& file) {
   const std::string ext = fs::path(file).extension().string();
   std::vector<std::string> names;
@@ -38,10 +38,8 @@ std::vector<Keystroke> keys_to_show(const std::string& folder, const std::string
   return keys;
 }
 
-}  // namespace
-
 int prepare_launch(const std::vector<std::string>& paths, Prepared& prepared,
-                   const MessageSink& message, std::string& error) {
+                   const MessageSink& message, std::string& error, const ConvertChoices& choices) {
   prepared = Prepared{};
   Places& places = prepared.places;
   if (!find_places(places, error)) return 1;
@@ -57,7 +55,7 @@ int prepare_launch(const std::vector<std::string>& paths, Prepared& prepared,
       message(line);
     };
     Opened& opened = prepared.opened;
-    if (!open_files(paths, places.cache, opened, keep, error)) return 1;
+    if (!open_files(paths, places.cache, opened, keep, error, choices)) return 1;
     // The converter has said why for each file.
     if (opened.files_given > 0 && opened.files_opened == 0) return 1;
     data_folder = opened.folder;

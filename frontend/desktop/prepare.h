@@ -26,6 +26,11 @@ struct Prepared {
 // when the home cannot be made (`error` says why, one line) or no FILE
 // given could be read (the messages said why; `error` stays empty).
 int prepare_launch(const std::vector<std::string>& paths, Prepared& prepared,
-                   const MessageSink& message, std::string& error);
+                   const MessageSink& message, std::string& error,
+                   const ConvertChoices& choices = {});
+
+// The keys that select `file` in the menu's list of `folder` (its names of
+// the same extension, sorted as the menu sorts them) and show it.
+std::vector<Keystroke> keys_to_show(const std::string& folder, const std::string& file);
 
 }  // namespace frontend::desktop

@@ -29,7 +29,10 @@ Keystroke rotation_key(Axis axis) {
 }
 
 CaptureHost::CaptureHost(ViewPlan p, FrameSink s, const volatile std::sig_atomic_t* stop_flag)
-    : plan(std::move(p)), sink(std::move(s)), stop(stop_flag), player(plan.opening, "") {}
+    : plan(std::move(p)),
+      sink(std::move(s)),
+      stop(stop_flag),
+      player(with_typed_ahead(Script{}, plan.launch), "") {}
 
 void CaptureHost::end(Capture how) {
   outcome = how;
@@ -82,14 +85,11 @@ void CaptureHost::pump() {
 }
 
 void CaptureHost::view_pass() {
-  const size_t settings = plan.setting.size();
-  const size_t pass = size_t(passes);
-  if (pass <= settings || pass == settings + 1) {
-    const Keystroke key = pass <= settings ? plan.setting[pass - 1] : rotation_key(plan.axis);
+  if (passes == 1) {
+    const Keystroke key = rotation_key(plan.axis);
     pc::keyboard::clear();
     pc::keyboard::push(key.character, key.scan);
   }
-  if (pass <= settings) return;
   pc::vga::take_picture(picture, true);
   if (!sink(picture)) end(Capture::sink_failed);
   if (++taken >= plan.frames) end(Capture::done);
@@ -121,8 +121,10 @@ std::string screen_note() {
 
 Capture capture_view(int (*program)(), const pc::Settings& settings, ViewPlan plan, FrameSink sink,
                      const volatile std::sig_atomic_t* stop, std::string& error) {
+  const Launch launch = plan.launch;
   CaptureHost host(std::move(plan), std::move(sink), stop);
   pc::boot(settings, host);
+  start_launch(launch);
   std::string note;
   try {
     program();

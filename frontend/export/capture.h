@@ -1,7 +1,8 @@
 // Frames of the program's molecule view, taken on a headless PC: the
-// program opens the view (by the keys of a script, as a user would), the
-// view turns continuously about one axis, and each frame it draws goes to
-// a sink, the picture the display shows once the page is turned.
+// program starts at the view (the Linux side's launch: its home, options
+// record and keys typed ahead), the view turns continuously about one axis,
+// and each frame it draws goes to a sink, the picture the display shows
+// once the page is turned.
 #pragma once
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "frontend/keys.h"
+#include "frontend/launch.h"
 #include "frontend/player.h"
 #include "pc/host.h"
 #include "pc/settings.h"
@@ -25,8 +27,7 @@ enum class Axis : uint8_t { x, y, z };
 Keystroke rotation_key(Axis axis);
 
 struct ViewPlan {
-  Script opening;                  // the keys that open the view from the start
-  std::vector<Keystroke> setting;  // one-time keys in the view before it turns (step angle)
+  Launch launch;  // the start that shows the molecule's view
   Axis axis = Axis::y;
   int frames = 1;  // frames wanted: the first, then one a rotation step
 };
@@ -43,8 +44,8 @@ enum class Capture : uint8_t {
 };
 
 // The headless host of an export: virtual time as the headless front end
-// keeps it, the opening script as the only input until the view, then the
-// plan's keys, one pass of the viewing loop each.
+// keeps it, the launch's keys as the only input until the view, then the
+// rotation key.
 class CaptureHost final : public pc::Host {
  public:
   CaptureHost(ViewPlan plan, FrameSink sink, const volatile std::sig_atomic_t* stop);
@@ -78,8 +79,8 @@ class CaptureHost final : public pc::Host {
   pc::vga::Picture picture;
 };
 
-// Boots a PC with `settings` on the capture host, runs `program` on it until the
-// plan's frames are taken, and powers it off. On anything but done, `error`
+// Boots a PC with `settings` on the capture host, starts the plan's launch,
+// runs `program` on it until the plan's frames are taken, and powers it off. On anything but done, `error`
 // says what happened.
 Capture capture_view(int (*program)(), const pc::Settings& settings, ViewPlan plan, FrameSink sink,
                      const volatile std::sig_atomic_t* stop, std::string& error);

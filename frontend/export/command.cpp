@@ -10,9 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <memory>
 
+#include "convert.h"
 #include "frontend/export/launch.h"
 #include "frontend/export/output.h"
 #include "frontend/export/pipe.h"
@@ -35,7 +36,7 @@ it, several at once.
   --frames N       frames (default: one whole turn, the last one step before
                    the first, so that a loop has no seam)
   --axis x|y|z     the axis it turns about (default y, the screen's vertical)
-  --step DEG       the step angle, 1 to 10 degrees (default: the saved one)
+  --step DEG       the step angle, 1 to 180 degrees (default: the saved one)
   --mode WxH       320x200, 640x400, 640x480 or 800x600 (default: the saved one)
   --scale K        each pixel K x K, edges kept sharp (default 1)
   --fps N          frames a second, 1 to 100 (default 25; GIF delays are whole
@@ -132,8 +133,8 @@ bool parse_export(const std::vector<std::string>& args, ExportRequest& r, std::s
       }
     } else if (arg == "--step") {
       if (!value(v)) return false;
-      if (!whole_number(v, 1, 10, r.step)) {
-        error = "--step takes whole degrees from 1 to 10, the view's own range";
+      if (!whole_number(v, 1, 180, r.step)) {
+        error = "--step takes whole degrees from 1 to 180";
         return false;
       }
     } else if (arg == "--mode") {
@@ -243,7 +244,7 @@ class FilmJob {
   // The exit status, after the messages.
   int run(int (*program)()) {
     if (!request.force && exists(out)) return say_failed("it exists (--force replaces it)");
-    const int step = request.step != 0 ? request.step : launch.saved_step;
+    const int step = launch.step;
     if (step <= 0) return say_failed("the saved step angle is 0: give --step");
     frames = format == Format::png ? 1 : request.frames != 0 ? request.frames : turn_frames(step);
     if (format == Format::gif) {
@@ -258,16 +259,10 @@ class FilmJob {
     std::string error;
     if (!file.create(out, error)) return say_failed(error);
 
-    // The step angle is set in the view by its own keys, f and s.
     ViewPlan plan;
-    plan.opening = launch.opening;
+    plan.launch = launch.launch;
     plan.axis = request.axis;
     plan.frames = frames;
-    for (int s = launch.saved_step; s < step; ++s) plan.setting.push_back(char_key('f'));
-    for (int s = launch.saved_step; s > step && s > 1; --s) plan.setting.push_back(char_key('s'));
-    int resolution = launch.saved_resolution;
-    if (request.mode_width != 0 && resolution < 0) resolution = first_resolution(program, plan);
-    if (request.mode_width != 0 && resolution >= 0) add_resolution_keys(plan, resolution);
     started = std::chrono::steady_clock::now();
     const Capture how = capture_view(
         program, settings, plan, [this](const pc::vga::Picture& p) { return take(p); },
@@ -298,48 +293,6 @@ class FilmJob {
   pc::Settings settings;
 
  private:
-  void add_resolution_keys(ViewPlan& plan, int saved) {
-    const int wanted = resolution_of(request.mode_width, request.mode_height);
-    const int presses = (wanted - saved + 4) % 4;
-    auto& events = plan.opening.events;
-    // Before the Enter that opens the view.
-    const ScriptEvent enter = events.back();
-    events.pop_back();
-    for (int k = 0; k < presses; ++k) {
-      ScriptEvent press = enter;
-      press.key = char_key('r');
-      events.push_back(press);
-    }
-    events.push_back(enter);
-  }
-
-  // Without a saved resolution the program takes the best it has: a first
-  // run, in a process of its own (a second run of the program in this one
-  // would find its first run's state), opens the view and tells which.
-  int first_resolution(int (*program)(), const ViewPlan& plan) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      ViewPlan first = plan;
-      first.setting.clear();
-      first.frames = 1;
-      int found = -1;
-      std::string ignored;
-      capture_view(
-          program, settings, first,
-          [&](const pc::vga::Picture& p) {
-            found = resolution_of(p.width, p.height);
-            return true;
-          },
-          &stop_requested, ignored);
-      // The run's state goes with the process, unexamined: no exit handlers.
-      syscall(SYS_exit_group, found < 0 ? 100 : found);
-    }
-    int raw = 0;
-    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return -1;
-    return WEXITSTATUS(raw) <= 3 ? WEXITSTATUS(raw) : -1;
-  }
-
   bool take(const pc::vga::Picture& picture) {
     if (pipe == nullptr) {
       if (request.mode_width != 0 &&
@@ -402,16 +355,24 @@ struct Film {
 };
 
 // The output names in a folder: the molecule's name and the format's
-// extension, numbered when two molecules have the same name.
+// extension, numbered as the converter numbers its outputs (CAFFEIN2)
+// where a name is taken, by a film of this run or, without --force, by a
+// file already there.
 std::string film_name(const std::string& folder, const std::string& name, Format format,
-                      std::map<std::string, int>& used) {
-  std::string base = name;
-  for (char& c : base) c = char(std::tolower((unsigned char)c));
-  const int n = ++used[base];
-  if (n > 1) base += "-" + std::to_string(n);
+                      bool replace, std::set<std::string>& used) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = char(std::tolower((unsigned char)c));
+    return text;
+  };
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  return path + base + "." + std::string(extension(format));
+  const std::string ext = "." + std::string(extension(format));
+  const std::string base = lower(molconv::unique_name(molconv::upper(name), [&](const std::string& b) {
+    const std::string leaf = lower(b) + ext;
+    return used.count(leaf) > 0 || (!replace && exists(path + leaf));
+  }));
+  used.insert(base + ext);
+  return path + base + ext;
 }
 
 }  // namespace
@@ -431,17 +392,26 @@ int run_export(const ExportRequest& request, int (*program)()) {
   }
   int status = 0;
   std::vector<Film> films;
-  std::map<std::string, int> used;
+  std::set<std::string> used;
+  ViewChoices choices;
+  choices.step = request.step;
+  if (request.mode_width != 0) choices.resolution = resolution_of(request.mode_width, request.mode_height);
+  choices.convert = {request.input_format, request.keep_axes, request.no_hydrogens};
+  const desktop::MessageSink say = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
   for (const std::string& file : request.files) {
     std::vector<ViewLaunch> launches;
-    if (!prepare_launches(file, launches, error)) {
+    error.clear();
+    if (!prepare_launches(file, choices, launches, say, error)) {
       std::fprintf(stderr, "kaloskop: cannot show %s: %s\n", file.c_str(), error.c_str());
       status = failed;
       continue;
     }
     for (ViewLaunch& launch : launches) {
       Film film;
-      film.out = folder ? film_name(request.out, launch.name, *request.format, used) : request.out;
+      film.out = folder ? film_name(request.out, launch.name, *request.format, request.force, used)
+                        : request.out;
       film.launch = std::move(launch);
       films.push_back(std::move(film));
       if (!folder) break;  // one file, its first molecule

@@ -36,6 +36,23 @@ struct Limits {
   int stop_after_ms = -1;  // SIGTERM after this long
 };
 
+// Where the runs convert the files given, instead of the user's own cache:
+// one folder for the whole test program, removed at its end.
+const std::string& cache_folder() {
+  static const struct Cache {
+    std::string path;
+    Cache() {
+      char name[] = "/tmp/ksexpcacheXXXXXX";
+      if (mkdtemp(name) != nullptr) path = name;
+    }
+    ~Cache() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } cache;
+  return cache.path;
+}
+
 // Runs the program with `args` in `folder`, standard error to a file.
 Ran run(const std::vector<std::string>& args, const std::string& folder, Limits limits = {}) {
   Ran ran;
@@ -45,6 +62,7 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string cache = cache_folder();
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -54,6 +72,8 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
          {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER",
           "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE", "KALOSKOP_CPU", "KALOSKOP_SCALE"})
       unsetenv(name);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    setenv("XDG_DATA_HOME", cache.c_str(), 1);
     if (limits.file_bytes >= 0) {
       // Writing past the limit fails as on a full disk, instead of killing.
       signal(SIGXFSZ, SIG_IGN);
@@ -337,8 +357,8 @@ TEST_F(ExportTest, BadRequestsAndFailedWritesLeaveNoFile) {
       {"bad mode", {"--export", "a.gif", mol, "--mode", "1024x768"}, {}, 2, "640x480"},
       {"no such folder", {"--export", "missing/a.gif", mol}, {}, 1, "cannot write"},
       {"a file as folder", {"--export", "plain/a.gif", mol}, {}, 1, "cannot write"},
-      {"full disk", {"--export", "full.gif", mol}, {20000, -1}, 1, "cannot write full.gif"},
-      {"full disk, mp4", {"--export", "full.mp4", mol}, {20000, -1}, 1, "cannot write full.mp4"},
+      {"full disk", {"--export", "full.gif", mol}, {1000000, -1}, 1, "cannot write full.gif"},
+      {"full disk, mp4", {"--export", "full.mp4", mol}, {1000000, -1}, 1, "cannot write full.mp4"},
       {"signal", {"--export", "long.mp4", mol, "--frames", "100000"}, {-1, 400}, 1, "interrupted"},
   };
   for (const Case& c : cases) {
@@ -385,6 +405,64 @@ TEST_F(ExportTest, ManyFilesGiveOneFilmEachAndReportTheFailed) {
     EXPECT_TRUE(read_gif(at("films/") + name, gif)) << name;
     EXPECT_EQ(gif.frames.size(), 3u) << name;
   }
+}
+
+// Two molecules in one SDF file, as the converter reads it.
+const char* const two_molecules = R"(water
+  made in the test
+
+  3  2  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.1173 O   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    0.7572   -0.4692 H   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000   -0.7572   -0.4692 H   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  1  3  1  0
+M  END
+$$$$
+ethyne
+  made in the test
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.6000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    0.0000   -0.6000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    0.0000    1.6600 H   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    0.0000   -1.6600 H   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  3  0
+  1  3  1  0
+  2  4  1  0
+M  END
+$$$$
+)";
+
+TEST_F(ExportTest, AnyFileTheConverterReadsGivesAFilmAMolecule) {
+  {
+    std::FILE* f = std::fopen(at("two.sdf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(two_molecules, f);
+    std::fclose(f);
+  }
+  Ran ran = run({"--export", "films/", "--format", "gif", "--step", "30", at("two.sdf")}, folder);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(left_in(at("films")), (std::vector<std::string>{"ethyne.gif", "water.gif"}));
+  for (const char* name : {"ethyne.gif", "water.gif"}) {
+    Gif gif;
+    ASSERT_TRUE(read_gif(at("films/") + name, gif)) << name;
+    EXPECT_EQ(gif.frames.size(), 12u) << name;  // 360 / 30
+  }
+  // The converter's choices apply: without its hydrogens the water is one
+  // ball, a picture of its own.
+  ran = run({"--export", at("all.png"), at("two.sdf")}, folder);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  ran = run({"--export", at("bare.png"), at("two.sdf"), "--no-hydrogens"}, folder);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  Image all, bare;
+  ASSERT_TRUE(testsupport::read_png(at("all.png"), all));
+  ASSERT_TRUE(testsupport::read_png(at("bare.png"), bare));
+  EXPECT_FALSE(same_pixels(all, bare));
+  // One output of a file of several molecules shows its first.
+  Gif water;
+  ASSERT_TRUE(read_gif(at("films/water.gif"), water));
+  EXPECT_TRUE(same_pixels(all, water.frames[0]));
 }
 
 }  // namespace
