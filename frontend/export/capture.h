@@ -80,8 +80,8 @@ class CaptureHost final : public pc::Host {
 };
 
 // Boots a PC with `settings` on the capture host, starts the plan's launch,
-// runs `program` on it until the plan's frames are taken, and powers it off. On anything but done, `error`
-// says what happened.
+// runs `program` on it until the plan's frames are taken, and powers it off. On anything but done,
+// `error` says what happened.
 Capture capture_view(int (*program)(), const pc::Settings& settings, ViewPlan plan, FrameSink sink,
                      const volatile std::sig_atomic_t* stop, std::string& error);
 

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "convert.h"
 #include "frontend/export/launch.h"
@@ -367,10 +367,11 @@ std::string film_name(const std::string& folder, const std::string& name, Format
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
   const std::string ext = "." + std::string(extension(format));
-  const std::string base = lower(molconv::unique_name(molconv::upper(name), [&](const std::string& b) {
-    const std::string leaf = lower(b) + ext;
-    return used.count(leaf) > 0 || (!replace && exists(path + leaf));
-  }));
+  const std::string base =
+      lower(molconv::unique_name(molconv::upper(name), [&](const std::string& b) {
+        const std::string leaf = lower(b) + ext;
+        return used.count(leaf) > 0 || (!replace && exists(path + leaf));
+      }));
   used.insert(base + ext);
   return path + base + ext;
 }
@@ -395,7 +396,8 @@ int run_export(const ExportRequest& request, int (*program)()) {
   std::set<std::string> used;
   ViewChoices choices;
   choices.step = request.step;
-  if (request.mode_width != 0) choices.resolution = resolution_of(request.mode_width, request.mode_height);
+  if (request.mode_width != 0)
+    choices.resolution = resolution_of(request.mode_width, request.mode_height);
   choices.convert = {request.input_format, request.keep_axes, request.no_hydrogens};
   const desktop::MessageSink say = [](const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
