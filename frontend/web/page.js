@@ -65,6 +65,7 @@
     inputFrame: 0, // the frame when the program last looked for input
     firstPictureMs: null, // the first picture, in ms after the page's start
     downloads: [], // names of the screenshots offered
+    bells: 0, // bells rung
   };
 
   let audio = null;
@@ -165,6 +166,7 @@
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start();
+      state.bells++;
     },
 
     downloadPng(rgba, width, height, name) {

@@ -24,19 +24,26 @@ const stepMs = 30000;
 const caseMs = 120000;
 const runMs = 900000;
 
-// A small *.dat file made here: the caffeine sample under a new name.
+// Files given to the page, made here from the samples under new names: one
+// dropped, one chosen with the picker (a name in small letters, as a file
+// from another system has it).
 function droppedFile(home) {
   return { name: 'MINE.DAT', bytes: fs.readFileSync(path.join(home, 'CAFFEINE.DAT')) };
+}
+function pickedFile(home) {
+  return { name: 'benzol.mol', bytes: fs.readFileSync(path.join(home, 'BENZENE.MOL')) };
 }
 
 // The cases. Each is one or more sessions (a page load, a run of the
 // native program, sharing the home); a session is script lines: `key NAME`,
 // `shot NAME`, and for the page `drop` (the file above, into the data
-// folder; natively it is there from the start), `download NAME` (Ctrl+F5,
+// folder; natively it is there from the start), `pick` (the other file,
+// with the page's file picker; likewise), `download NAME` (Ctrl+F5,
 // the downloaded PNG compared as a shot), `button NAME` (the page's
 // screenshot button, likewise), `click` (captures the mouse; natively
-// nothing), `mouse DX DY` (motion, captured) and `wheel up|down` (natively
-// the keys + and -).
+// nothing), `mouse DX DY` (motion, captured), `wheel up|down` (natively
+// the keys + and -) and `bell` (the page has rung the bell since the last
+// look; natively nothing).
 const open_caffeine = ['key down', 'key down', 'key down', 'key enter'];
 const cases = [
   { name: 'menu', sessions: [['shot menu']] },
@@ -50,7 +57,10 @@ const cases = [
     sessions: [['key b', 'key c', 'key r', 'key i', 'shot options', ...open_caffeine, 'shot view800', 'key esc', 'key f', 'shot molfiles']],
   },
   { name: 'manual', sessions: [['key R', 'shot manual', 'key pgdn', 'key pgdn', 'shot page3', 'key esc', 'shot back']] },
+  // The credits' red line rings the bell.
+  { name: 'credits', sessions: [['key C', 'bell', 'shot credits', 'key space', 'shot back']] },
   { name: 'dropped', drop: true, sessions: [['drop', 'shot listed', 'key end', 'key up', 'key up', 'key up', 'key up', 'key up', 'key up', 'key enter', 'shot shown']] },
+  { name: 'picked', pick: true, sessions: [['pick', 'key f', 'key end', 'shot listed', 'key enter', 'shot shown']] },
   { name: 'saved', sessions: [['key a', 'key r', 'key s', 'shot saved'], ['shot reloaded', ...open_caffeine, 'shot view']] },
   { name: 'download', sessions: [[...open_caffeine, 'key left', 'download view', 'key esc', 'button menu']] },
   { name: 's3', query: { adapter: 's3' }, sessions: [[...open_caffeine, 'shot view']] },
@@ -128,9 +138,10 @@ function runNative(test, work, nativeBinary) {
   fs.mkdirSync(home, { recursive: true });
   fs.cpSync(path.dirname(nativeBinary), home, { recursive: true });
   fs.rmSync(path.join(home, 'kaloskop.cfg'), { force: true });
-  if (test.drop) {
-    const file = droppedFile(home);
-    fs.writeFileSync(path.join(home, file.name), file.bytes);
+  for (const [given, file] of [[test.drop, droppedFile], [test.pick, pickedFile]]) {
+    if (!given) continue;
+    const { name, bytes } = file(home);
+    fs.writeFileSync(path.join(home, name), bytes);
   }
   const shots = path.join(work, test.name, 'native');
   fs.mkdirSync(shots, { recursive: true });
@@ -253,6 +264,7 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
       else await page.reload({ timeout: stepMs });
       let inputs = 0;
       let pointer = null;
+      let bells = 0;
       if (session[0] === 'ended exit') {
         await until(page, 'the program\'s end', () => window.kaloskop.state.finished);
         compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
@@ -273,6 +285,9 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
             throw new Error('no key ' + arg);
           }
           await settled(page, ++inputs);
+        } else if (verb === 'bell') {
+          await until(page, 'the bell', (n) => window.kaloskop.state.bells > n, bells);
+          bells = await page.evaluate(() => window.kaloskop.state.bells);
         } else if (verb === 'click') {
           const box = await (await page.$('#area')).boundingBox();
           await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
@@ -300,6 +315,12 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
           const name = `kaloskop-${String(++downloadCount).padStart(4, '0')}.png`;
           compare(failures, test, arg, await waitForFile(path.join(downloads, name)), nativeDir, webDir);
           await settled(page, inputs);
+        } else if (verb === 'pick') {
+          const file = pickedFile(path.dirname(nativeBinary));
+          const chosen = path.join(work, test.name, file.name);
+          fs.writeFileSync(chosen, file.bytes);
+          await (await page.$('#picker')).uploadFile(chosen);
+          await settled(page, ++inputs);
         } else if (verb === 'drop') {
           const file = droppedFile(path.dirname(nativeBinary));
           await page.evaluate(
