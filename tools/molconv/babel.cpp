@@ -9,6 +9,7 @@
 #include <openbabel/elements.h>
 #include <openbabel/forcefield.h>
 #include <openbabel/generic.h>
+#include <openbabel/math/spacegroup.h>
 #include <openbabel/mol.h>
 #include <openbabel/obconversion.h>
 #include <openbabel/oberror.h>
@@ -607,6 +608,16 @@ bool read_file(const std::string& path, const ReadOptions& options,
   // down, and spin for long on a busy machine. Set before the child is
   // made, so that it starts no thread pool.
   omp_set_num_threads(1);
+  // The library's table of space groups takes a tenth of a second to load:
+  // once, here, for every reader to come, when a cell may be built.
+  const std::string id =
+      lower(options.format.empty() ? std::filesystem::path(path).extension().string()
+                                   : "." + options.format);
+  static bool space_groups = false;
+  if (!space_groups && (options.unit_cell || id == ".cif" || id == ".res" || id == ".ins")) {
+    SpaceGroup::GetSpaceGroup(1);
+    space_groups = true;
+  }
   return read_apart(
       [&](std::vector<Converted>& read, std::string& why) {
         std::ifstream in(path, std::ios::binary);
