@@ -22,6 +22,7 @@ program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
+  rm -f "${stats:-}"
 }
 trap cleanup EXIT INT TERM
 
@@ -32,7 +33,8 @@ until [ -e "/tmp/.X11-unix/X$n" ]; do
   sleep 0.05
 done
 
-DISPLAY=":$n" KALOSKOP_DISPLAY=window "$program" >/dev/null 2>&1 &
+stats=$(mktemp)
+DISPLAY=":$n" KALOSKOP_DISPLAY=window KALOSKOP_STATS=1 "$program" >/dev/null 2>"$stats" &
 program_pid=$!
 
 # utime + stime in clock ticks (fields 14 and 15, counted after the name,
@@ -44,9 +46,15 @@ cpu_ticks() {
 sleep 3  # start-up: the adapter report and the pause before the menu
 [ -e "/proc/$program_pid/stat" ] || { echo "the program ended early" >&2; exit 1; }
 start=$(cpu_ticks)
+from=$(wc -l < "$stats")
 sleep "$seconds"
 end=$(cpu_ticks)
+to=$(wc -l < "$stats")
 hz=$(getconf CLK_TCK)
 
-awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "idle menu in the window: %.1f%% of one core over %d s (%d ticks of 1/%d s)\n", 100 * t / hz / s, s, t, hz }'
+# The frames drawn and pictures shown a second meanwhile (KALOSKOP_STATS).
+pace=$(awk -v from="$from" -v to="$to" 'NR > from && NR <= to && /frames,/ {
+  n++; f += $2; p += $4 } END { if (n) printf "%.1f %.1f", f / n, p / n; else print "? ?" }' "$stats")
+awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" -v pace="$pace" \
+  'BEGIN { split(pace, fp, " ")
+    printf "idle menu in the window: %.1f%% of one core over %d s (%d ticks of 1/%d s), %s frames/s drawn, %s pictures/s shown\n", 100 * t / hz / s, s, t, hz, fp[1], fp[2] }'
