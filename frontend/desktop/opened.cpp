@@ -133,6 +133,18 @@ std::set<std::string> input_ids() {
   return ids;
 }
 
+// A file the record may name: an 8.3 name of the viewer's formats in the
+// folder itself, so that a damaged record never reaches beyond it.
+bool own_file_name(const std::string& file) {
+  const size_t dot = file.find('.');
+  if (dot == 0 || dot > 8 || dot == std::string::npos) return false;
+  const std::string ext = file.substr(dot);
+  if (ext != ".MOL" && ext != ".DAT") return false;
+  return std::all_of(file.begin(), file.begin() + long(dot), [](char c) {
+    return std::isupper(uint8_t(c)) || std::isdigit(uint8_t(c)) || c == '_';
+  });
+}
+
 bool read_record(const fs::path& folder, Record& record) {
   std::ifstream in(folder / stamp_name);
   std::string line;
@@ -146,12 +158,12 @@ bool read_record(const fs::path& folder, Record& record) {
       words >> s.size >> s.mtime_ns >> s.ctime_ns >> std::hex >> s.hash >> std::dec;
       words.get();
       std::getline(words, s.path);
-      if (!words && !words.eof()) return false;
+      if (s.path.empty() || s.path.front() != '/') return false;
       record.sources.push_back(s);
     } else if (kind == "file") {
       Written w;
       words >> w.source >> w.file;
-      if (!words || w.source >= record.sources.size()) return false;
+      if (!words || w.source >= record.sources.size() || !own_file_name(w.file)) return false;
       record.files.push_back(w);
     } else {
       return false;
@@ -239,33 +251,38 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
 bool update(const std::vector<Source>& sources, const fs::path& folder, Record& record,
             Opened& opened, const MessageSink& message, std::string& error,
             const ConvertChoices& choices) {
-  bool& converted = opened.converted;
   Record old;
-  std::error_code ec;
-  if (!read_record(folder, old) || old.sources.size() != sources.size()) {
-    // Not this set's record: the folder starts empty.
-    old = Record{};
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-      if (e.is_regular_file(ec)) fs::remove(e.path(), ec);
-  }
+  if (!read_record(folder, old) || old.sources.size() != sources.size()) old = Record{};
+  // Which sources are as they were converted, and the files they keep.
   record = Record{};
-  converted = false;
+  std::vector<bool> fresh(sources.size(), false);
+  std::set<std::string> kept = {stamp_name};
   for (size_t i = 0; i < sources.size(); ++i) {
     std::vector<Written> gave;
     for (const Written& w : old.files)
       if (w.source == i) gave.push_back(w);
     Stamp now;
-    if (!old.sources.empty() && unchanged(sources[i], old.sources[i], gave, folder, now)) {
-      record.sources.push_back(now);
-      record.files.insert(record.files.end(), gave.begin(), gave.end());
-      continue;
+    fresh[i] = !old.sources.empty() && unchanged(sources[i], old.sources[i], gave, folder, now);
+    if (!fresh[i]) {
+      now = Stamp{};
+      if (stat_file(sources[i].given, now)) content_hash(sources[i].given, now.hash);
+      now.path = sources[i].absolute;
     }
-    converted = true;
-    for (const Written& w : gave) fs::remove(folder / w.file, ec);
-    now = Stamp{};
-    if (stat_file(sources[i].given, now)) content_hash(sources[i].given, now.hash);
-    now.path = sources[i].absolute;
     record.sources.push_back(now);
+    if (!fresh[i]) continue;
+    record.files.insert(record.files.end(), gave.begin(), gave.end());
+    for (const Written& w : gave) kept.insert(w.file);
+  }
+  opened.converted = std::count(fresh.begin(), fresh.end(), false) > 0;
+  if (!opened.converted) return true;
+  // The folder is this set's alone: anything else in it goes, so that the
+  // sources converted again get their names back.
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec) && !kept.count(e.path().filename().string()))
+      fs::remove(e.path(), ec);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (fresh[i]) continue;
     if (own_format(sources[i].given)) {
       copy_own(sources[i], i, folder, record, message, opened.problems);
       continue;
@@ -279,7 +296,9 @@ bool update(const std::vector<Source>& sources, const fs::path& folder, Record& 
     CollectingSink sink(message, i, record, opened.problems);
     molconv::convert({{sources[i].given, ""}}, options, sink);
   }
-  return !converted || write_record(folder, record, error);
+  std::stable_sort(record.files.begin(), record.files.end(),
+                   [](const Written& a, const Written& b) { return a.source < b.source; });
+  return write_record(folder, record, error);
 }
 
 }  // namespace

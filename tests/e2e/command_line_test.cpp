@@ -214,6 +214,34 @@ TEST(CommandLine, AFileIsConvertedAgainOnlyWhenItsContentChanged) {
   EXPECT_EQ(listed(changed, "menu"), std::vector<std::string>{"MINE.DAT"});
 }
 
+TEST(CommandLine, ADamagedRecordOfAConversionMeansConvertingAgainAndNothingElse) {
+  pc::testing::TempDir user;
+  const std::string file = molecules + "glycine.pdb";
+  ASSERT_EQ(run(user, {file}).status, 0);
+  std::string record;
+  for (const auto& e : fs::recursive_directory_iterator(user.path + "/.cache/kaloskop"))
+    if (e.path().filename() == "OPENED.LST") record = e.path().string();
+  ASSERT_FALSE(record.empty());
+  const std::string outside = user.path + "/.cache/VICTIM.DAT";
+  user.write(".cache/VICTIM.DAT", "not the converter's");
+  const std::string text = testsupport::read_file(record);
+  const std::string damaged[] = {
+      text.substr(0, text.find("file ")) + "file 0 ../VICTIM.DAT\n",  // a name outside
+      text.substr(0, text.size() / 2),                                // cut short
+      "something else\n",
+  };
+  for (const std::string& d : damaged) {
+    pc::testing::TempDir scratch;
+    scratch.write("r", d);
+    fs::copy_file(scratch.path + "/r", record, fs::copy_options::overwrite_existing);
+    const RunResult r = run(user, {file});
+    EXPECT_EQ(r.status, 0) << d;
+    EXPECT_NE(r.err.find("glycine.pdb: warning"), std::string::npos) << d;  // converted again
+    EXPECT_EQ(listed(r, "menu"), std::vector<std::string>{"GLYCINE.DAT"}) << d;
+    EXPECT_EQ(testsupport::read_file(outside), "not the converter's") << d;
+  }
+}
+
 // The README's table of settings, the manual page and --help name the same
 // variables with the same values.
 TEST(CommandLine, HelpTheManualPageAndTheReadmeAgreeOnTheSettings) {
