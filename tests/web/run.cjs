@@ -43,7 +43,8 @@ function pickedFile(home) {
 // screenshot button, likewise), `click` (captures the mouse; natively
 // nothing), `mouse DX DY` (motion, captured), `wheel up|down` (natively
 // the keys + and -) and `bell` (the page has rung the bell since the last
-// look; natively nothing).
+// look; natively nothing), `quit` (the page's ctrl-q button) and `ended`
+// (the program has ended: its last picture against the native end's).
 const open_caffeine = ['key down', 'key down', 'key down', 'key enter'];
 const cases = [
   { name: 'menu', sessions: [['shot menu']] },
@@ -65,7 +66,10 @@ const cases = [
   { name: 'download', sessions: [[...open_caffeine, 'key left', 'download view', 'key esc', 'button menu']] },
   { name: 's3', query: { adapter: 's3' }, sessions: [[...open_caffeine, 'shot view']] },
   // The program's own refusal: the screen it ends on.
-  { name: 's3-512k', query: { adapter: 's3', videomem: '512' }, sessions: [['ended exit']] },
+  { name: 's3-512k', query: { adapter: 's3', videomem: '512' }, sessions: [['ended']] },
+  // The end: by ctrl-q, and by the page's button for it.
+  { name: 'ctrl-q', sessions: [['key down', 'key ctrl-q', 'ended']] },
+  { name: 'quit', sessions: [['key down', 'quit', 'ended']] },
 ];
 
 // Settings the PC refuses before the program starts: the page says what the
@@ -153,7 +157,8 @@ function runNative(test, work, nativeBinary) {
       else if (verb === 'mouse') lines.push(`mouse move ${arg} ${step.split(' ')[2]}`, 'wait 400');
       else if (verb === 'wheel') lines.push(arg === 'up' ? 'key +' : 'key -', 'wait 400');
       else if (verb === 'shot' || verb === 'download' || verb === 'button') lines.push('shot ' + arg);
-      // `ended` compares with the shot the program's end writes.
+      else if (verb === 'quit') lines.push('key ctrl-q', 'wait 400');
+      // `ended` compares with the shot "exit" that the program's end writes.
     }
     lines.push('key ctrl-q', 'wait 500');
     const script = path.join(work, test.name, `native-${n}.txt`);
@@ -186,6 +191,7 @@ function settled(page, inputs) {
     `settling after ${inputs} inputs`,
     (n) => {
       const s = window.kaloskop.state;
+      if (s.finished) return true; // its last picture stays
       if (!s.started || s.inputs < n || s.keysWaiting > 0) return false;
       if (s.settleInputs !== n) {
         s.settleInputs = n;
@@ -265,12 +271,7 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
       let inputs = 0;
       let pointer = null;
       let bells = 0;
-      if (session[0] === 'ended exit') {
-        await until(page, 'the program\'s end', () => window.kaloskop.state.finished);
-        compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
-        continue;
-      }
-      await settled(page, 0);
+      if (session[0] !== 'ended') await settled(page, 0);
       for (const step of session) {
         const [verb, arg] = step.split(' ');
         if (verb === 'key') {
@@ -284,6 +285,12 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
           } else {
             throw new Error('no key ' + arg);
           }
+          await settled(page, ++inputs);
+        } else if (verb === 'ended') {
+          await until(page, "the program's end", () => window.kaloskop.state.finished);
+          compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
+        } else if (verb === 'quit') {
+          await page.click('#quit');
           await settled(page, ++inputs);
         } else if (verb === 'bell') {
           await until(page, 'the bell', (n) => window.kaloskop.state.bells > n, bells);
