@@ -2,7 +2,9 @@
 # The converter against Open Babel's own obabel (Debian package openbabel,
 # needed only here) on the same work, single-threaded, side by side: runs
 # alternate between the two, and each case reports both medians and their
-# ratio (molconv / obabel; below 1 is faster). The cases: the 17 sample
+# ratio (molconv / obabel; below 1 is faster). molconv writes both of the
+# viewer's formats, obabel one Alchemy file, for each molecule (the SDF case
+# is also timed with molconv writing one). The cases: the 17 sample
 # sources; an SDF of 105 molecules (the sample SDF files, repeated); a 2-D
 # drawing of cholesterol given 3-D coordinates (obabel --gen3d); a SMILES of
 # 51 atoms with hydrogens (retinol) to 3-D.
@@ -64,6 +66,9 @@ case_of() {
 echo "median of $runs alternating runs each, one thread"
 case_of "17 sample sources" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
 case_of "SDF of 105 molecules" -- "$work/set105.sdf" -- "$work/set105.sdf" -oalc -O "$work/out/o.alc" -m
+# The same work as obabel's: one file for each molecule.
+case_of "  the same, *.mol only" -- "$work/set105.sdf" --to mol -- "$work/set105.sdf" -oalc \
+  -O "$work/out/o.alc" -m
 case_of "2-D cholesterol to 3-D" -- "$work/chol2d.sdf" -- "$work/chol2d.sdf" --gen3d -osdf \
   -O "$work/out/o.sdf"
 case_of "SMILES of 51 atoms to 3-D" -- --smiles "$retinol" -- "-:$retinol" --gen3d -osdf \
