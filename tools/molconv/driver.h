@@ -24,7 +24,9 @@
 // A file's reader runs in a child process within options.limits; a file
 // that passes one is reported and skipped. The child ends with the caller;
 // a caller that ends on a signal calls stop_reader() from its handler to end
-// it at once. Writes past a file size limit fail with a message: SIGXFSZ is
+// it at once. Open Babel's plugins are loaded into the calling process with
+// the first file (about 13 MB more resident), so that no reader loads them
+// again. Writes past a file size limit fail with a message: SIGXFSZ is
 // ignored from the first write on.
 #pragma once
 
