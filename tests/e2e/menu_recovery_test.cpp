@@ -183,6 +183,26 @@ TEST(MenuRecovery, AFailedSaveSaysWhyAndLosesNothing) {
   }
 }
 
+// A kaloskop.cfg made read-only is not replaced by s: the red line says
+// why, and the file keeps its record and its mode. The file's read-only
+// attribute decides, for root as for anyone.
+TEST(MenuRecovery, AReadOnlyConfigurationIsKept) {
+  const RunResult fresh = run("key ctrl-q\n", {{"kaloskop.cfg", config("", "")}});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  const std::string cfg = fresh.home + "/kaloskop.cfg";
+  ASSERT_EQ(chmod(cfg.c_str(), 0444), 0);
+  const RunResult r =
+      run("key c\nkey s\nwait 100\nshot line\nkey x\nwait 100\nkey ctrl-q\n", {}, fresh.home);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(status_row(testsupport::shot_text(r, "line")),
+            "options not saved - cannot replace kaloskop.cfg: access denied");
+  EXPECT_EQ(testsupport::read_file(cfg), config("", ""));
+  struct stat st {};
+  ASSERT_EQ(stat(cfg.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_FALSE(testsupport::file_exists(fresh.home + "/KALOSKOP.NEW"));
+}
+
 // Under a limit on file size below the record's 534 bytes the save fails as
 // on a full disk (the red line, a key), leaving the old kaloskop.cfg and no
 // KALOSKOP.NEW, and the program goes on to its normal end. No shots: they
