@@ -64,7 +64,14 @@ const cases = [
   { name: 'picked', pick: true, sessions: [['pick', 'key f', 'key end', 'shot listed', 'key enter', 'shot shown']] },
   { name: 'saved', sessions: [['key a', 'key r', 'key s', 'shot saved'], ['shot reloaded', ...open_caffeine, 'shot view']] },
   { name: 'download', sessions: [[...open_caffeine, 'key left', 'download view', 'key esc', 'button menu']] },
+  // Other machines, from the page's address.
   { name: 's3', query: { adapter: 's3' }, sessions: [[...open_caffeine, 'shot view']] },
+  { name: 'cirrus', query: { adapter: 'cirrus' }, sessions: [['key r', ...open_caffeine, 'shot view800']] },
+  { name: 'vesa-4k', query: { adapter: 'vesa', vbe: '4' }, sessions: [['key r', 'key r', ...open_caffeine, 'shot view']] },
+  { name: 'no-mouse', query: { mouse: 'off', cpu: '386' }, sessions: [['key i', 'shot menu']] },
+  { name: 'plain-vga', query: { adapter: 'vga' }, sessions: [['ended']] },
+  // The processor check's halt, with its own exit status.
+  { name: 'cpu-286', query: { cpu: '286' }, status: 130, sessions: [['ended']] },
   // The program's own refusal: the screen it ends on.
   { name: 's3-512k', query: { adapter: 's3', videomem: '512' }, sessions: [['ended']] },
   // The end: by ctrl-q, and by the page's button for it.
@@ -168,7 +175,8 @@ function runNative(test, work, nativeBinary) {
     const run = spawnSync(path.join(home, 'kaloskop'), [], { cwd: home, env, timeout: 60000, encoding: 'utf8' });
     // Ended by ctrl-q, or where that is no key to end with, by the end of
     // the script: the shots are written either way.
-    if (run.status !== 0 && run.status !== 124) throw new Error(`native ${test.name}: status ${run.status}: ${run.stderr}`);
+    const ends = test.status === undefined ? [0, 124] : [test.status];
+    if (!ends.includes(run.status)) throw new Error(`native ${test.name}: status ${run.status}: ${run.stderr}`);
   });
   return shots;
 }
@@ -289,6 +297,8 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
         } else if (verb === 'ended') {
           await until(page, "the program's end", () => window.kaloskop.state.finished);
           compare(failures, test, 'exit', await canvasPicture(page), nativeDir, webDir);
+          const status = await page.evaluate(() => window.kaloskop.state.status);
+          if (status !== (test.status || 0)) failures.push(`${test.name}: the page's program ends with ${status}, natively ${test.status || 0}`);
         } else if (verb === 'quit') {
           await page.click('#quit');
           await settled(page, ++inputs);
