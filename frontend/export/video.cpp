@@ -34,7 +34,7 @@ struct Codec {
   std::initializer_list<std::pair<const char*, const char*>> options;
 };
 
-const Codec h264{"mp4", "libx264", {{"preset", "ultrafast"}, {"crf", "18"}}};
+const Codec h264{"mp4", "libx264", {{"preset", "ultrafast"}, {"crf", "23"}}};
 const Codec vp9{"webm",
                 "libvpx-vp9",
                 {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "30"}}};
