@@ -24,6 +24,7 @@ const char* const usage_line = "usage: kaloskop [--] [FILE|FOLDER]...\n";
 
 const char* const help_text =
     R"(usage: kaloskop [--] [FILE|FOLDER]...
+       kaloskop --export OUT FILE [options]    (kaloskop --export --help)
 
 Kaloskop shows molecule models: a text-mode menu lists the molecule files of
 a data folder, and choosing one shows it as shaded balls and bond lines that
@@ -41,6 +42,8 @@ are kept in ~/.local/share/kaloskop/kaloskop.cfg.
   --help      this text
   --version   the version, one line
   --          the arguments after it are files (one named -x.pdb)
+  --export OUT FILE   FILE's view turning, without a window, as OUT: .gif,
+              .png (the first frame), .mp4 (H.264) or .webm (VP9)
 
 Environment (read once at start; a value outside its list ends the start
 with a line naming the variable, status 2):
@@ -65,6 +68,7 @@ The window's own keys (the program never sees them):
   Ctrl+F10           releases the mouse
   Alt+Enter          full screen and back
   Ctrl+F5            screenshot kaloskop-NNNN.png into the shots folder
+  Ctrl+F6            starts and stops a film kaloskop-NNNN.mp4 there
   mouse wheel        + and - (zoom) in the view
 
 Exit status: the program's own (0), 1 when no FILE could be opened or the

@@ -477,6 +477,12 @@ int run_export(const ExportRequest& request, int (*program)()) {
 }
 
 int export_main(const std::vector<std::string>& args, int (*program)()) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("usage:\n%s", export_help);
+      return 0;
+    }
+  }
   ExportRequest request;
   std::string error;
   if (!parse_export(args, request, error)) {
