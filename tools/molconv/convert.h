@@ -91,6 +91,11 @@ void set_reader_limits(const ReaderLimits& limits);
 // program on its way out (its child would end with it, but at once is better).
 void stop_reader();
 
+// A reader that has handed over its answer is not waited for while it
+// ends (that takes about a millisecond with the library mapped): the next
+// reading collects it, or this, waiting when `wait`.
+void collect_readers(bool wait);
+
 // The input format ids Open Babel offers, one "id -- description" each.
 std::vector<std::string> input_formats();
 

@@ -191,6 +191,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       }
     }
   }
+  collect_readers(true);
   return result;
 }
 

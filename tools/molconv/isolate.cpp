@@ -129,6 +129,7 @@ constexpr int out_of_memory = 87;
 
 ReaderLimits reader_limits;
 std::atomic<pid_t> reader{0};  // the child reading now
+std::vector<pid_t> ending;     // children done, perhaps not yet ended
 
 // The process's data (heap, private writable mappings) in bytes, as the
 // data limit counts it; 0 when unknown.
@@ -159,6 +160,20 @@ std::string megabytes(size_t bytes) {
 
 void set_reader_limits(const ReaderLimits& limits) { reader_limits = limits; }
 
+void collect_readers(bool wait) {
+  // Never many: one that takes long to end is waited for.
+  if (ending.size() > 4) wait = true;
+  std::vector<pid_t> left;
+  for (const pid_t pid : ending) {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) left.push_back(pid);
+  }
+  ending = left;
+}
+
 void stop_reader() {
   const pid_t pid = reader.load();
   if (pid > 0) kill(pid, SIGKILL);
@@ -167,6 +182,7 @@ void stop_reader() {
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error) {
   molecules.clear();
+  collect_readers(false);
   // Open Babel's plugins and tables are loaded here once, not again in
   // each file's child.
   prepare_library();
@@ -218,6 +234,9 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
       if (n <= 0) _exit(1);
       done += size_t(n);
     }
+    // The answer is complete when the pipe closes: before the process's
+    // own end, which takes its time with all the library mapped.
+    close(fds[1]);
     _exit(0);
   }
   reader.store(pid);
@@ -250,6 +269,19 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
     answer.append(buf, size_t(n));
   }
   close(fds[0]);
+  if (!late) {
+    // A whole answer: the child has nothing left to do but end, and is
+    // collected with the next reading instead of waited for here.
+    bool ok = false;
+    std::string why;
+    if (decode(answer, ok, why, molecules)) {
+      reader.store(0);
+      ending.push_back(pid);
+      error = why;
+      return ok;
+    }
+    molecules.clear();
+  }
   if (late) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -270,13 +302,8 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
             "); nothing is written for it";
     return false;
   }
-  bool ok = false;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode(answer, ok, error, molecules)) {
-    molecules.clear();
-    error = "Open Babel's reader broke down on it; nothing is written for it";
-    return false;
-  }
-  return ok;
+  error = "Open Babel's reader broke down on it; nothing is written for it";
+  return false;
 }
 
 }  // namespace molconv
