@@ -334,7 +334,7 @@ TEST(RealFiles, OverTheLimitsTheRefusalNamesTheSelectionsThatFit) {
                        " over the viewer's 1000 atoms"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("it fits as chain A: " + grouped(chain_atoms) + " atoms (--chain A)"),
+  EXPECT_NE(r.err.find("these fit: chain A: " + grouped(chain_atoms) + " atoms (--chain A)"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(into));
@@ -345,6 +345,60 @@ TEST(RealFiles, OverTheLimitsTheRefusalNamesTheSelectionsThatFit) {
   EXPECT_NE(r.err.find("chain A only: " + std::to_string(chain_atoms) + " atoms of chain B"),
             std::string::npos)
       << r.err;
+}
+
+// Over the bond limit, a structure is also without its waters by default;
+// still over, the refusal tries the selections (reading each, so that its
+// bonds are known) and names those that fit.
+TEST(RealFiles, OverTheBondLimitWatersGoAndTheRefusalNamesWhatFits) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  // 75 cubes of carbon (600 atoms, 900 bonds) and 60 waters with their
+  // hydrogens (120 bonds) well away from them.
+  std::string pdb;
+  char line[96];
+  int serial = 0;
+  const auto atom = [&](const char* name, const char* res, int seq, double x, double y, double z,
+                        const char* element) {
+    std::snprintf(line, sizeof line,
+                  "HETATM%5d %-4s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n", ++serial,
+                  name, res, seq, x, y, z, element);
+    pdb += line;
+  };
+  const double edge = 1.55;
+  for (int m = 0; m < 75; ++m)
+    for (int c = 0; c < 8; ++c)
+      atom("C", "CUB", m + 1, 5.0 * (m % 10) + edge * (c & 1), 5.0 * (m / 10) + edge * (c >> 1 & 1),
+           edge * (c >> 2 & 1), "C");
+  for (int w = 0; w < 60; ++w) {
+    const double x = 4.0 * (w % 15), y = 4.0 * (w / 15), z = -10;
+    atom("O", "HOH", 100 + w, x, y, z, "O");
+    atom("H1", "HOH", 100 + w, x + 0.96, y, z, "H");
+    atom("H2", "HOH", 100 + w, x - 0.24, y + 0.93, z, "H");
+  }
+  const std::string file = dir.write("cubes.pdb", pdb + "END\n");
+  Ran r = molconv(file + " --to mol --into " + into, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "CUBES.MOL  600 atoms, 900 bonds\n");
+  EXPECT_NE(r.err.find("60 waters (180 atoms) left out: with them the structure has more than "
+                       "the viewer's 1000 bonds"),
+            std::string::npos)
+      << r.err;
+
+  // The ensemble's first model, without its waters, is still over by 49
+  // bonds: each way in is named with its own counts, which --chain A then
+  // gives.
+  const std::string nmr = data + "1lcd-2models.pdb --to mol --into " + into;
+  r = molconv(nmr, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused: 990 atoms and 1,049 bonds: 49 bonds over the viewer's 1000 "
+                       "bonds; these fit: without hydrogens: 894 atoms and 907 bonds "
+                       "(--no-hydrogens); chain A: 575 atoms and 555 bonds (--chain A)"),
+            std::string::npos)
+      << r.err;
+  r = molconv(nmr + " --chain A", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1LCD2MOD.MOL  575 atoms, 555 bonds\n");
 }
 
 // The same selections in the PDB's own columns: alternate locations,

@@ -208,6 +208,9 @@ struct Context {
   bool smiles = false;             // 0-D: a SMILES string or file
 };
 
+// How a refusal for the bonds ends (and is told from the others).
+const std::string over_bonds = " over the viewer's " + std::to_string(max_bonds) + " bonds";
+
 // Over the viewer's atoms, counted before any bond is perceived.
 std::string too_many_atoms(size_t atoms, size_t hydrogens, bool hydrogens_kept) {
   std::string why = count(atoms, "atom", "atoms") + ": " + grouped(atoms - size_t(max_atoms)) +
@@ -357,9 +360,9 @@ void complete(OBMol& mol, const Context& ctx, const ReadOptions& options, Conver
   }
   if (bonds > size_t(max_bonds)) {
     c.refusal = count(atoms, "atom", "atoms") + " and " + count(bonds, "bond", "bonds") + ": " +
-                count(bonds - max_bonds, "bond", "bonds") + " over the viewer's " +
-                std::to_string(max_bonds) + " bonds";
-    if (!options.no_hydrogens && hydrogens > 0) {
+                count(bonds - max_bonds, "bond", "bonds") + over_bonds;
+    // A structure's caller tries its selections instead.
+    if (!options.no_hydrogens && hydrogens > 0 && ctx.structure == Structure::none) {
       const size_t heavy = atoms - hydrogens, heavy_bonds = bonds - hydrogen_bonds;
       if (heavy_bonds <= size_t(max_bonds))
         c.refusal += "; without its hydrogens it has " + count(heavy, "atom", "atoms") + " and " +
@@ -538,15 +541,14 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
     std::vector<reading::Piece> pieces;
     if (!reading::select(ctx.structure, text, options, pieces, error)) return false;
     const std::string stem = std::filesystem::path(path).stem().string();
-    for (reading::Piece& piece : pieces) {
-      const std::string title = piece.title.empty() ? "" : stem + " " + piece.title;
+    // One piece read and completed; false only when the library cannot.
+    const auto read_piece = [&](const reading::Piece& piece, const ReadOptions& o, Converted& c) {
+      c = Converted();
+      c.title = piece.title.empty() ? "" : stem + " " + piece.title;
+      c.warnings = piece.warnings;
       if (!piece.refusal.empty()) {
-        Converted c;
-        c.title = title;
-        c.warnings = piece.warnings;
         c.refusal = piece.refusal;
-        molecules.push_back(std::move(c));
-        continue;
+        return true;
       }
       OBFormat* format = format_of(piece.format);
       if (format == nullptr) return false;
@@ -555,12 +557,74 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
       piece_ctx.hydrogens_dropped = piece.hydrogens_dropped;
       std::istringstream piece_in(piece.text);
       std::vector<Converted> read;
-      if (!read_molecules(piece_in, format, piece_ctx, options, title, read, error, true))
-        return false;
-      for (Converted& c : read) {
-        c.warnings.insert(c.warnings.begin(), piece.warnings.begin(), piece.warnings.end());
-        molecules.push_back(std::move(c));
+      if (!read_molecules(piece_in, format, piece_ctx, o, c.title, read, error, true)) return false;
+      std::vector<std::string> warnings = std::move(c.warnings);
+      c = std::move(read.front());
+      c.warnings.insert(c.warnings.begin(), warnings.begin(), warnings.end());
+      return true;
+    };
+    const auto over_the_bonds = [](const Converted& c) {
+      return c.refusal.find(over_bonds) != std::string::npos;
+    };
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      Converted c;
+      if (!read_piece(pieces[k], options, c)) return false;
+      // Over the bonds: without waters is the default, as over the atoms.
+      if (over_the_bonds(c) && pieces[k].waters > 0) {
+        ReadOptions dry = options;
+        dry.no_water = true;
+        std::vector<reading::Piece> again;
+        std::string why;
+        Converted d;
+        if (reading::select(ctx.structure, text, dry, again, why, true) && k < again.size() &&
+            read_piece(again[k], dry, d) && d.refusal.empty())
+          c = std::move(d);
       }
+      if (over_the_bonds(c)) {
+        // The selections that let it in, each read to know its bonds.
+        struct Way {
+          size_t atoms, bonds;
+          std::string text;
+        };
+        std::vector<Way> fit;
+        std::vector<std::vector<std::string>> chain_sets = {options.chains};
+        if (options.chains.empty() && pieces[k].chains.size() > 1)
+          for (const std::string& chain : pieces[k].chains)
+            if (chain_sets.size() < 9) chain_sets.push_back({chain});
+        for (const auto& chains : chain_sets)
+          for (int h = 0; h < 2; ++h) {
+            if ((h && options.no_hydrogens) || (!h && chains == options.chains)) continue;
+            ReadOptions o = options;
+            o.chains = chains;
+            o.no_hydrogens = options.no_hydrogens || h;
+            std::vector<reading::Piece> tried;
+            std::string why;
+            Converted t;
+            if (!reading::select(ctx.structure, text, o, tried, why) || k >= tried.size() ||
+                !read_piece(tried[k], o, t) || !t.refusal.empty())
+              continue;
+            std::string what, flags, chain_list;
+            for (const std::string& chain : chains)
+              chain_list += (chain_list.empty() ? "" : ",") + chain;
+            if (chains != options.chains) {
+              what = (chains.size() == 1 ? "chain " : "chains ") + chain_list;
+              flags = " --chain " + chain_list;
+            }
+            if (h) {
+              what += std::string(what.empty() ? "" : " ") + "without hydrogens";
+              flags += " --no-hydrogens";
+            }
+            fit.push_back({t.molecule.atoms.size(), t.molecule.bonds.size(),
+                           what + ": " + count(t.molecule.atoms.size(), "atom", "atoms") + " and " +
+                               count(t.molecule.bonds.size(), "bond", "bonds") + " (" +
+                               flags.substr(1) + ")"});
+          }
+        std::stable_sort(fit.begin(), fit.end(),
+                         [](const Way& a, const Way& b) { return a.atoms > b.atoms; });
+        for (size_t w = 0; w < fit.size() && w < 3; ++w)
+          c.refusal += (w == 0 ? "; these fit: " : "; ") + fit[w].text;
+      }
+      molecules.push_back(std::move(c));
     }
     return true;
   }

@@ -33,15 +33,18 @@ struct Piece {
   std::vector<std::string> warnings;
   std::string refusal;
   bool hydrogens_dropped = false;
+  size_t waters = 0;                // water atoms kept
+  std::vector<std::string> chains;  // the named chains kept
 };
 
 // The models asked for, each as a piece with the chains, alternate
 // locations, waters and hydrogens chosen; the atom limit is checked here,
 // before any bond is perceived, and a refusal names the selections that
 // would let the molecule in. False with `error` when the file cannot meet a
-// selection (no chain X, no model N).
+// selection (no chain X, no model N). `dry_for_bonds`: the waters are left
+// out by default, the structure having been found over the bond limit.
 bool select(Structure kind, const std::string& text, const ReadOptions& options,
-            std::vector<Piece>& pieces, std::string& error);
+            std::vector<Piece>& pieces, std::string& error, bool dry_for_bonds = false);
 
 // ---- cells (cells.cpp) ----
 

@@ -392,8 +392,8 @@ std::string ways_in(const Parsed& p, int model, const std::vector<bool>& kept_al
   if (fit.empty()) return smallest_text.empty() ? "" : "; even " + smallest_text;
   std::stable_sort(fit.begin(), fit.end(),
                    [](const Way& a, const Way& b) { return a.atoms > b.atoms; });
-  std::string out = "; it fits as ";
-  for (size_t k = 0; k < fit.size() && k < 3; ++k) out += (k ? ", or " : "") + fit[k].text;
+  std::string out = "; these fit: ";
+  for (size_t k = 0; k < fit.size() && k < 3; ++k) out += (k ? "; " : "") + fit[k].text;
   return out;
 }
 
@@ -513,7 +513,7 @@ Structure structure_of(const std::string& id, const std::string& text) {
 }
 
 bool select(Structure kind, const std::string& text, const ReadOptions& options,
-            std::vector<Piece>& pieces, std::string& error) {
+            std::vector<Piece>& pieces, std::string& error, bool dry_for_bonds) {
   Parsed p;
   p.lines = split_lines(text);
   switch (kind) {
@@ -528,7 +528,10 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
                                                       : "pdb";
   if (p.sites.empty()) {
     // Nothing this reads as atoms: the library is given the file as it is.
-    pieces.push_back({text, kind == Structure::pqr ? "pqr" : format, {}, {}, {}, false});
+    Piece whole;
+    whole.text = text;
+    whole.format = kind == Structure::pqr ? "pqr" : format;
+    pieces.push_back(whole);
     return true;
   }
   const size_t models = p.models.size();
@@ -615,6 +618,13 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
           " (" + atoms_count(waters) + ") left out: with them the structure has " +
           atoms_count(with) + ", over the viewer's " + std::to_string(max_atoms) +
           " (without waters is the default over the limits)");
+    } else if (c.no_water && waters > 0 && dry_for_bonds) {
+      piece.warnings.push_back(
+          grouped(water_residues.size()) + (water_residues.size() == 1 ? " water" : " waters") +
+          " (" + atoms_count(waters) +
+          ") left out: with them the structure has more than the "
+          "viewer's " +
+          std::to_string(max_bonds) + " bonds (without waters is the default over the limits)");
     } else if (c.no_water && waters > 0) {
       piece.warnings.push_back(grouped(water_residues.size()) +
                                (water_residues.size() == 1 ? " water" : " waters") + " (" +
@@ -642,6 +652,13 @@ bool select(Structure kind, const std::string& text, const ReadOptions& options,
       if (h > 0)
         piece.warnings.push_back(grouped(h) + (h == 1 ? " hydrogen" : " hydrogens") +
                                  " dropped (--no-hydrogens)");
+    }
+    if (!c.no_water) piece.waters = waters;
+    {
+      std::set<std::string> kept;
+      for (size_t k : atoms)
+        if (!p.sites[k].chain.empty()) kept.insert(p.sites[k].chain);
+      piece.chains.assign(kept.begin(), kept.end());
     }
     if (atoms.empty()) {
       piece.refusal = "no atoms left by the selections";
