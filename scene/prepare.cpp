@@ -109,10 +109,10 @@ int16_t start_dist(double farest, uint16_t centre_row) {
   // With the projection's 500, 700 puts an atom of the middle plane at the
   // farthest coordinate five sevenths of the way from the centre to the
   // edge: the molecule opens filling most of the screen, with a margin.
-  double d = std::nearbyint(farest * 700.0 / centre_row);
-  if (!(d >= 1)) d = 1;  // also a 0/0 of an empty molecule on a failed mode
-  if (d > 32767) d = 32767;
-  return int16_t(d);
+  double start = std::nearbyint(farest * 700.0 / centre_row);
+  if (!(start >= 1)) start = 1;  // also a 0/0 of an empty molecule on a failed mode
+  if (start > 32767) start = 32767;
+  return int16_t(start);
 }
 
 void init() {
