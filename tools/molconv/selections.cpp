@@ -131,11 +131,10 @@ void parse_pdb(Parsed& p) {
 // blanks, not columns (the chain is often left out), so the library's
 // reader, which takes the PDB's columns, misplaces the coordinates. The
 // atom lines are rewritten in the PDB's columns and read as PDB.
-std::string pqr_as_pdb_line(const std::string& line, Site& s, bool& ok) {
+std::string pqr_as_pdb_line(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> f;
   for (std::string t; in >> t;) f.push_back(t);
-  ok = false;
   // ATOM serial name resname [chain] resseq x y z charge radius [element]
   if (f.size() < 10) return line;
   const auto number = [](const std::string& t) {
@@ -170,21 +169,13 @@ std::string pqr_as_pdb_line(const std::string& line, Site& s, bool& ok) {
                 resname.c_str(), chain.c_str(), f[k].c_str(), std::atof(f[k + 1].c_str()),
                 std::atof(f[k + 2].c_str()), std::atof(f[k + 3].c_str()), 1.0, 0.0,
                 element.c_str());
-  s.chain = chain;
-  s.resname = resname;
-  s.residue = chain + "/" + f[k];
-  s.water = is_water(resname);
-  s.hydrogen = element == "H" || element == "D";
-  ok = true;
   return buf;
 }
 
 void parse_pqr(Parsed& p) {
   for (std::string& l : p.lines) {
     if (!record(l, "ATOM") && !record(l, "HETATM")) continue;
-    Site s;
-    bool ok = false;
-    l = pqr_as_pdb_line(l, s, ok);
+    l = pqr_as_pdb_line(l);
   }
   parse_pdb(p);
 }
