@@ -234,6 +234,10 @@
           : 'Kaloskop ended with status ' + status + '. Reload the page to start it again.';
     },
 
+    addConverter(converter) {
+      converters.push(converter);
+    },
+
     toggleFullscreen() {
       if (document.fullscreenElement) {
         document.exitFullscreen();
@@ -347,6 +351,23 @@
     }
   }
 
+  // Other formats come in through converters: { accepts(name), async
+  // convert(name, bytes) } giving [{ name, bytes }] of *.mol or *.dat files,
+  // which go into the data folder as given files do. None yet; adding one
+  // (page.addConverter) needs nothing new of the program's host.
+  const converters = [];
+  const programFormat = /\.(mol|dat)$/i;
+
+  async function filesOf(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (programFormat.test(file.name)) return [{ name: file.name, bytes }];
+    const converter = converters.find((c) => c.accepts(file.name));
+    if (!converter) throw new Error('only *.mol and *.dat files');
+    const made = await converter.convert(file.name, bytes);
+    for (const m of made) if (!programFormat.test(m.name)) throw new Error('the converter made ' + m.name);
+    return made;
+  }
+
   async function takeFiles(files) {
     if (!state.started || state.finished) {
       say('Files can be given while Kaloskop runs.');
@@ -355,19 +376,22 @@
     const taken = [];
     const refused = [];
     for (const file of files) {
-      const name = file.name.replace(/[\\/]/g, '_');
-      if (!/\.(mol|dat)$/i.test(name)) {
-        refused.push(file.name + ' (only *.mol and *.dat files)');
-        continue;
-      }
       if (file.size > largestFile) {
         refused.push(file.name + ' (larger than 16 MB)');
         continue;
       }
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const stored = freeName(name);
-      FS.writeFile(homeFolder + '/' + stored, bytes);
-      taken.push(stored + (keep(homeFolder + '/' + stored) ? '' : ' (for this visit only: no room to keep it)'));
+      let made;
+      try {
+        made = await filesOf(file);
+      } catch (e) {
+        refused.push(file.name + ' (' + e.message + ')');
+        continue;
+      }
+      for (const { name, bytes } of made) {
+        const stored = freeName(name.replace(/[\\/]/g, '_'));
+        FS.writeFile(homeFolder + '/' + stored, bytes);
+        taken.push(stored + (keep(homeFolder + '/' + stored) ? '' : ' (for this visit only: no room to keep it)'));
+      }
     }
     let text = '';
     if (taken.length > 0) {

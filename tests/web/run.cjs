@@ -37,7 +37,8 @@ function pickedFile(home) {
 // The cases. Each is one or more sessions (a page load, a run of the
 // native program, sharing the home); a session is script lines: `key NAME`,
 // `shot NAME`, and for the page `drop` (the file above, into the data
-// folder; natively it is there from the start), `pick` (the other file,
+// folder; natively it is there from the start), `drop other` (a file of
+// another format, refused), `pick` (the other file,
 // with the page's file picker; likewise), `download NAME` (Ctrl+F5,
 // the downloaded PNG compared as a shot), `button NAME` (the page's
 // screenshot button, likewise), `click` (captures the mouse; natively
@@ -60,7 +61,7 @@ const cases = [
   { name: 'manual', sessions: [['key R', 'shot manual', 'key pgdn', 'key pgdn', 'shot page3', 'key esc', 'shot back']] },
   // The credits' red line rings the bell.
   { name: 'credits', sessions: [['key C', 'bell', 'shot credits', 'key space', 'shot back']] },
-  { name: 'dropped', drop: true, sessions: [['drop', 'shot listed', 'key end', 'key up', 'key up', 'key up', 'key up', 'key up', 'key up', 'key enter', 'shot shown']] },
+  { name: 'dropped', drop: true, sessions: [['drop other', 'drop', 'shot listed', 'key end', 'key up', 'key up', 'key up', 'key up', 'key up', 'key up', 'key enter', 'shot shown']] },
   { name: 'picked', pick: true, sessions: [['pick', 'key f', 'key end', 'shot listed', 'key enter', 'shot shown']] },
   { name: 'saved', sessions: [['key a', 'key r', 'key s', 'shot saved'], ['shot reloaded', ...open_caffeine, 'shot view']] },
   { name: 'download', sessions: [[...open_caffeine, 'key left', 'download view', 'key esc', 'button menu']] },
@@ -338,6 +339,16 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
           fs.writeFileSync(chosen, file.bytes);
           await (await page.$('#picker')).uploadFile(chosen);
           await settled(page, ++inputs);
+        } else if (verb === 'drop' && arg === 'other') {
+          // A format the page has no converter for: refused, nothing changes.
+          await page.evaluate(() => {
+            const transfer = new DataTransfer();
+            transfer.items.add(new File(['ATOM      1  C   XXX     1       0.000   0.000   0.000\n'], 'other.pdb'));
+            document.getElementById('area').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+          });
+          const said = 'Not taken: other.pdb (only *.mol and *.dat files).';
+          await until(page, 'the refusal of other.pdb', (text) => document.getElementById('notice').textContent === text, said);
+          await settled(page, inputs);
         } else if (verb === 'drop') {
           const file = droppedFile(path.dirname(nativeBinary));
           await page.evaluate(
