@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,15 +14,13 @@
 
 #include "convert.h"
 #include "driver.h"
+#include "frontend/desktop/opened_list.h"
 
 namespace frontend::desktop {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* stamp_name = "OPENED.LST";  // no *.mol or *.dat: the menu never lists it
-constexpr const char* stamp_first_line = "kaloskop opened 1";
 
 // FNV-1a, 64 bits: a change of content, not a secret, is what it finds.
 constexpr uint64_t fnv_basis = 14695981039346656037ull;
@@ -45,15 +42,7 @@ bool content_hash(const std::string& path, uint64_t& hash) {
   return !in.bad();
 }
 
-// What a source file was when it was converted.
-struct Stamp {
-  std::string path;  // absolute
-  uint64_t size = 0;
-  int64_t mtime_ns = 0, ctime_ns = 0;  // ctime: a change of access counts too
-  uint64_t hash = 0;
-};
-
-bool stat_file(const std::string& path, Stamp& stamp) {
+bool stat_file(const std::string& path, SourceStamp& stamp) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp.path = path;
@@ -66,17 +55,6 @@ bool stat_file(const std::string& path, Stamp& stamp) {
 struct Source {
   std::string given;     // as the user named it, for messages
   std::string absolute;  // for the folder's name and the stamp
-};
-
-// One file the folder holds and which source it came from.
-struct Written {
-  size_t source = 0;
-  std::string file;  // NAME.MOL or NAME.DAT
-};
-
-struct Record {
-  std::vector<Stamp> sources;
-  std::vector<Written> files;
 };
 
 std::string upper(std::string text) {
@@ -133,67 +111,26 @@ std::set<std::string> input_ids() {
   return ids;
 }
 
-// A file the record may name: an 8.3 name of the viewer's formats in the
-// folder itself, so that a damaged record never reaches beyond it.
-bool own_file_name(const std::string& file) {
-  const size_t dot = file.find('.');
-  if (dot == 0 || dot > 8 || dot == std::string::npos) return false;
-  const std::string ext = file.substr(dot);
-  if (ext != ".MOL" && ext != ".DAT") return false;
-  return std::all_of(file.begin(), file.begin() + long(dot), [](char c) {
-    return std::isupper(uint8_t(c)) || std::isdigit(uint8_t(c)) || c == '_';
-  });
+bool read_record(const fs::path& folder, OpenedList& record) {
+  std::ifstream in(folder / opened_list_name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in && parse_opened_list(text.str(), record);
 }
 
-bool read_record(const fs::path& folder, Record& record) {
-  std::ifstream in(folder / stamp_name);
-  std::string line;
-  if (!in || !std::getline(in, line) || line != stamp_first_line) return false;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "source") {
-      Stamp s;
-      words >> s.size >> s.mtime_ns >> s.ctime_ns >> std::hex >> s.hash >> std::dec;
-      words.get();
-      std::getline(words, s.path);
-      if (s.path.empty() || s.path.front() != '/') return false;
-      record.sources.push_back(s);
-    } else if (kind == "file") {
-      Written w;
-      words >> w.source >> w.file;
-      if (!words || w.source >= record.sources.size() || !own_file_name(w.file)) return false;
-      record.files.push_back(w);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool write_record(const fs::path& folder, const Record& record, std::string& error) {
-  std::string text = std::string(stamp_first_line) + "\n";
-  char number[128];
-  for (const Stamp& s : record.sources) {
-    std::snprintf(number, sizeof number,
-                  "source %" PRIu64 " %" PRId64 " %" PRId64 " %016" PRIx64 " ", s.size, s.mtime_ns,
-                  s.ctime_ns, s.hash);
-    text += number + s.path + "\n";
-  }
-  for (const Written& w : record.files)
-    text += "file " + std::to_string(w.source) + " " + w.file + "\n";
-  return molconv::write_file_atomically((folder / stamp_name).string(), text, error);
+bool write_record(const fs::path& folder, const OpenedList& record, std::string& error) {
+  return molconv::write_file_atomically((folder / opened_list_name).string(),
+                                        format_opened_list(record), error);
 }
 
 // A source is as it was converted when its size and times are (or else its
 // content is) those of the record, and what it gave is still there.
-bool unchanged(const Source& source, const Stamp& then, const std::vector<Written>& gave,
-               const fs::path& folder, Stamp& now) {
+bool unchanged(const Source& source, const SourceStamp& then, const std::vector<OpenedFile>& gave,
+               const fs::path& folder, SourceStamp& now) {
   std::error_code ec;
   if (gave.empty() || then.path != source.absolute || !stat_file(source.given, now)) return false;
   now.path = source.absolute;
-  for (const Written& w : gave)
+  for (const OpenedFile& w : gave)
     if (!fs::is_regular_file(folder / w.file, ec)) return false;
   if (now.size != then.size) return false;
   now.hash = then.hash;
@@ -203,7 +140,7 @@ bool unchanged(const Source& source, const Stamp& then, const std::vector<Writte
 
 class CollectingSink final : public molconv::Sink {
  public:
-  CollectingSink(const MessageSink& message, size_t source, Record& record,
+  CollectingSink(const MessageSink& message, size_t source, OpenedList& record,
                  std::vector<std::string>& problems)
       : message_(message), source_(source), record_(record), problems_(problems) {}
   void message(molconv::Severity severity, const std::string& line) override {
@@ -217,12 +154,12 @@ class CollectingSink final : public molconv::Sink {
  private:
   const MessageSink& message_;
   size_t source_;
-  Record& record_;
+  OpenedList& record_;
   std::vector<std::string>& problems_;
 };
 
 // The viewer's own file copied under an 8.3 name not yet in the folder.
-void copy_own(const Source& source, size_t index, const fs::path& folder, Record& record,
+void copy_own(const Source& source, size_t index, const fs::path& folder, OpenedList& record,
               const MessageSink& message, std::vector<std::string>& problems) {
   const std::string ext = extension_of(source.given);
   std::string base = molconv::base_name(fs::path(source.given).stem().string());
@@ -248,30 +185,30 @@ void copy_own(const Source& source, size_t index, const fs::path& folder, Record
 // was converted (or gave nothing) is converted again, in place of what it
 // gave before; the others keep their files. False with `error` when the
 // record cannot be written.
-bool update(const std::vector<Source>& sources, const fs::path& folder, Record& record,
+bool update(const std::vector<Source>& sources, const fs::path& folder, OpenedList& record,
             Opened& opened, const MessageSink& message, std::string& error,
             const ConvertChoices& choices) {
-  Record old;
-  if (!read_record(folder, old) || old.sources.size() != sources.size()) old = Record{};
+  OpenedList old;
+  if (!read_record(folder, old) || old.sources.size() != sources.size()) old = OpenedList{};
   // Which sources are as they were converted, and the files they keep.
-  record = Record{};
+  record = OpenedList{};
   std::vector<bool> fresh(sources.size(), false);
-  std::set<std::string> kept = {stamp_name};
+  std::set<std::string> kept = {opened_list_name};
   for (size_t i = 0; i < sources.size(); ++i) {
-    std::vector<Written> gave;
-    for (const Written& w : old.files)
+    std::vector<OpenedFile> gave;
+    for (const OpenedFile& w : old.files)
       if (w.source == i) gave.push_back(w);
-    Stamp now;
+    SourceStamp now;
     fresh[i] = !old.sources.empty() && unchanged(sources[i], old.sources[i], gave, folder, now);
     if (!fresh[i]) {
-      now = Stamp{};
+      now = SourceStamp{};
       if (stat_file(sources[i].given, now)) content_hash(sources[i].given, now.hash);
       now.path = sources[i].absolute;
     }
     record.sources.push_back(now);
     if (!fresh[i]) continue;
     record.files.insert(record.files.end(), gave.begin(), gave.end());
-    for (const Written& w : gave) kept.insert(w.file);
+    for (const OpenedFile& w : gave) kept.insert(w.file);
   }
   opened.converted = std::count(fresh.begin(), fresh.end(), false) > 0;
   if (!opened.converted) return true;
@@ -297,7 +234,7 @@ bool update(const std::vector<Source>& sources, const fs::path& folder, Record& 
     molconv::convert({{sources[i].given, ""}}, options, sink);
   }
   std::stable_sort(record.files.begin(), record.files.end(),
-                   [](const Written& a, const Written& b) { return a.source < b.source; });
+                   [](const OpenedFile& a, const OpenedFile& b) { return a.source < b.source; });
   return write_record(folder, record, error);
 }
 
@@ -352,18 +289,18 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
   }
   opened.folder = folder.string();
 
-  Record record;
+  OpenedList record;
   if (!update(sources, folder, record, opened, message, error, choices)) return false;
 
   std::vector<bool> gave(sources.size(), false);
-  for (const Written& w : record.files) gave[w.source] = true;
+  for (const OpenedFile& w : record.files) gave[w.source] = true;
   opened.files_opened = int(std::count(gave.begin(), gave.end(), true));
   if (!folder_first && !record.files.empty()) {
     // The first molecule of the first source that gave one, in each format
     // written for it.
-    const Written& first = record.files.front();
+    const OpenedFile& first = record.files.front();
     const fs::path stem = fs::path(first.file).stem();
-    for (const Written& w : record.files) {
+    for (const OpenedFile& w : record.files) {
       if (w.source != first.source || fs::path(w.file).stem() != stem) continue;
       (extension_of(w.file) == ".MOL" ? opened.first_mol : opened.first_dat) = w.file;
     }
