@@ -173,6 +173,17 @@ TEST(RealFiles, MolecularCrystalShowsWholeMoleculesSolidItsCutCell) {
   EXPECT_TRUE(says(c.warnings, "the file's own bond list")) << all(c.warnings);
   EXPECT_FALSE(says(c.warnings, "the file lists none")) << all(c.warnings);
 
+  // Without hydrogens: the same molecules, their hydrogens gone.
+  molconv::ReadOptions no_h;
+  no_h.no_hydrogens = true;
+  const Reading dry = read("1519159-azathioprine.cif", no_h);
+  ASSERT_TRUE(dry.ok) << dry.error;
+  ASSERT_EQ(dry.molecules[0].refusal, "") << all(dry.molecules[0].warnings);
+  EXPECT_EQ(pieces(dry.molecules[0].molecule),
+            (std::multiset<std::string>{"C9N7O2S", "C9N7O2S", "C9N7O2S", "C9N7O2S"}));
+  EXPECT_TRUE(says(dry.molecules[0].warnings, "28 hydrogens dropped"))
+      << all(dry.molecules[0].warnings);
+
   const Reading solid = read("2013551-mgi2.cif");
   ASSERT_TRUE(solid.ok) << solid.error;
   const molconv::Converted& s = solid.molecules[0];

@@ -245,6 +245,10 @@ bool build_cell(OBMol& mol, std::string& note) {
   }
   mol.DeleteData(OBGenericDataType::UnitCell);
   mol.SetPeriodicMol(false);
+  // The atoms added take their place in the molecule's coordinate array,
+  // which the library's deletions of atoms rely on.
+  mol.BeginModify();
+  mol.EndModify(false);
   return true;
 }
 
