@@ -3,6 +3,7 @@
 // interrupted export leaves no file.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -463,6 +464,41 @@ TEST_F(ExportTest, AnyFileTheConverterReadsGivesAFilmAMolecule) {
   Gif water;
   ASSERT_TRUE(read_gif(at("films/water.gif"), water));
   EXPECT_TRUE(same_pixels(all, water.frames[0]));
+}
+
+TEST_F(ExportTest, OnATerminalAProgressLineShowsAndGoes) {
+  int terminal = -1, child_side = -1;
+  ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
+  const std::string out = at("turn.gif");
+  std::vector<std::string> all = {KALOSKOP_BINARY, "--export", out, home + "/GLYCINE.MOL"};
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string cache = cache_folder();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(terminal);
+    dup2(child_side, 2);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    setenv("XDG_DATA_HOME", cache.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(child_side);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(terminal);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << said;
+  // The line counts the frames, is drawn over in place, and is erased
+  // before the line naming the film.
+  EXPECT_NE(said.find("180 of 180 frames"), std::string::npos) << said;
+  const size_t wrote = said.find("kaloskop: wrote " + out);
+  ASSERT_NE(wrote, std::string::npos) << said;
+  EXPECT_EQ(said.rfind("\r\033[K", wrote), wrote - 4) << said;
 }
 
 }  // namespace
