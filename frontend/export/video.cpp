@@ -44,6 +44,7 @@ const Codec vp9{"webm",
 struct VideoEncoder::State {
   ~State() {
     sws_freeContext(fitted);
+    av_frame_free(&fitted_frame);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&encoder);
@@ -92,7 +93,8 @@ struct VideoEncoder::State {
   AVCodecContext* encoder = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* fitted = nullptr;  // RGB of fitted_w x fitted_h into its place
+  SwsContext* fitted = nullptr;  // RGB of fitted_w x fitted_h into fit_w x fit_h
+  AVFrame* fitted_frame = nullptr;
   int fitted_w = 0, fitted_h = 0, fit_x = 0, fit_y = 0, fit_w = 0, fit_h = 0;
   std::vector<uint8_t> pixels;
   int64_t last_at = -1;
@@ -234,6 +236,16 @@ bool VideoEncoder::add_rgb(const pc::Frame& rgb, int64_t at) {
     s.fitted = sws_getContext(rgb.width, rgb.height, AV_PIX_FMT_RGB24, s.fit_w, s.fit_h,
                               AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
     if (s.fitted == nullptr) return s.fail("no colour conversion to YUV 4:2:0");
+    // swscale writes whole vector widths: into a frame of the fitted size
+    // first, then row by row into its place.
+    av_frame_free(&s.fitted_frame);
+    s.fitted_frame = av_frame_alloc();
+    if (s.fitted_frame == nullptr) return s.fail("out of memory");
+    s.fitted_frame->format = AV_PIX_FMT_YUV420P;
+    s.fitted_frame->width = s.fit_w;
+    s.fitted_frame->height = s.fit_h;
+    const int code = av_frame_get_buffer(s.fitted_frame, 0);
+    if (code < 0) return s.fail(av_error(code));
     s.fitted_w = rgb.width;
     s.fitted_h = rgb.height;
   }
@@ -245,12 +257,16 @@ bool VideoEncoder::add_rgb(const pc::Frame& rgb, int64_t at) {
       for (int y = 0; y < height / 2; ++y)
         std::memset(f.data[p] + y * f.linesize[p], 128, size_t(width / 2));
   }
-  uint8_t* into[3] = {f.data[0] + s.fit_y * f.linesize[0] + s.fit_x,
-                      f.data[1] + (s.fit_y / 2) * f.linesize[1] + s.fit_x / 2,
-                      f.data[2] + (s.fit_y / 2) * f.linesize[2] + s.fit_x / 2};
+  const AVFrame& fitted = *s.fitted_frame;
   const uint8_t* planes[1] = {rgb.rgb.data()};
   const int strides[1] = {rgb.width * 3};
-  sws_scale(s.fitted, planes, strides, 0, rgb.height, into, f.linesize);
+  sws_scale(s.fitted, planes, strides, 0, rgb.height, fitted.data, fitted.linesize);
+  for (int p = 0; p < 3; ++p) {
+    const int shift = p == 0 ? 0 : 1;
+    for (int y = 0; y < s.fit_h >> shift; ++y)
+      std::memcpy(f.data[p] + ((s.fit_y >> shift) + y) * f.linesize[p] + (s.fit_x >> shift),
+                  fitted.data[p] + y * fitted.linesize[p], size_t(s.fit_w >> shift));
+  }
   return s.send(s.frame);
 }
 
