@@ -19,10 +19,11 @@ namespace {
 
 // As in the window: a poll that finds nothing lasts 1 ms. A program that
 // idles in a polling loop, with neither input nor a look at the retrace for
-// a second, costs next to nothing when its polls last up to 10 ms (input
-// still wakes them at once). A program that paces itself by the retrace
+// a second, costs next to nothing when its polls last longer (input still
+// wakes them at once): here 25 ms, since every wake of the page costs more
+// than a sleep of the desktop's. A program that paces itself by the retrace
 // never gets a longer poll, which would make it miss retraces.
-constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
+constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 25'000;
 // The longest the program may keep the browser from its turn when it runs
 // behind the clock (then it never waits): about a display frame.
 constexpr double yield_every_ms = 16;
