@@ -53,7 +53,11 @@ constexpr int bad_request = 2, failed = 1;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
-extern "C" void on_stop_signal(int) { stop_requested = 1; }
+// The converter's reader, if one is at work, ends at once.
+extern "C" void on_stop_signal(int) {
+  stop_requested = 1;
+  molconv::stop_reader();
+}
 
 // A signal ends an export in order: the partial file is removed.
 void catch_stop_signals() {
@@ -405,7 +409,12 @@ int run_export(const ExportRequest& request, int (*program)()) {
   for (const std::string& file : request.files) {
     std::vector<ViewLaunch> launches;
     error.clear();
-    if (!prepare_launches(file, choices, launches, say, error)) {
+    const bool prepared = prepare_launches(file, choices, launches, say, error);
+    if (stop_requested) {
+      std::fprintf(stderr, "kaloskop: interrupted; nothing written\n");
+      return failed;
+    }
+    if (!prepared) {
       std::fprintf(stderr, "kaloskop: cannot show %s: %s\n", file.c_str(), error.c_str());
       status = failed;
       continue;

@@ -55,7 +55,8 @@ const std::string& cache_folder() {
 }
 
 // Runs the program with `args` in `folder`, standard error to a file.
-Ran run(const std::vector<std::string>& args, const std::string& folder, Limits limits = {}) {
+Ran run(const std::vector<std::string>& args, const std::string& folder, Limits limits = {},
+        const std::vector<std::pair<std::string, std::string>>& env = {}) {
   Ran ran;
   const std::string err_path = folder + "/.stderr";
   std::vector<std::string> all = {KALOSKOP_BINARY};
@@ -75,6 +76,7 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
       unsetenv(name);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     setenv("XDG_DATA_HOME", cache.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (limits.file_bytes >= 0) {
       // Writing past the limit fails as on a full disk, instead of killing.
       signal(SIGXFSZ, SIG_IGN);
@@ -499,6 +501,34 @@ TEST_F(ExportTest, OnATerminalAProgressLineShowsAndGoes) {
   const size_t wrote = said.find("kaloskop: wrote " + out);
   ASSERT_NE(wrote, std::string::npos) << said;
   EXPECT_EQ(said.rfind("\r\033[K", wrote), wrote - 4) << said;
+}
+
+TEST_F(ExportTest, AConvertedFilesFilmStartsWithTheShotOfItsView) {
+  // `kaloskop FILE` headless opens the same view the export draws.
+  const std::string file = std::string(KALOSKOP_SOURCE_DIR) + "/data/molecules/caffeine.sdf";
+  {
+    std::FILE* f = std::fopen(at("script.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "wait 1500\nshot first\nkey right\nwait 100\nshot second\nkey esc\nwait 300\nkey ctrl-q\n",
+        f);
+    std::fclose(f);
+  }
+  Ran ran = run({file}, folder, {},
+                {{"KALOSKOP_DISPLAY", "headless"},
+                 {"KALOSKOP_SCRIPT", at("script.txt")},
+                 {"KALOSKOP_SHOTS", folder}});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  ran = run({"--export", at("film.gif"), file, "--frames", "2"}, folder);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  Gif gif;
+  Image first, second;
+  ASSERT_TRUE(read_gif(at("film.gif"), gif));
+  ASSERT_TRUE(testsupport::read_png(at("first.png"), first));
+  ASSERT_TRUE(testsupport::read_png(at("second.png"), second));
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_TRUE(same_pixels(gif.frames[0], first));
+  EXPECT_TRUE(same_pixels(gif.frames[1], second));
 }
 
 }  // namespace
