@@ -33,13 +33,16 @@
   // wait at least 4 ms. A timer set from a message, outside that chain, is
   // not held back: a sleep of a millisecond or more hops through the port
   // to its timer, and only one of less comes straight back from the port.
-  // Input ends a sleep at once.
+  // Input ends a sleep at once; the message of a sleep that input ended
+  // wakes no later one.
   const channel = new MessageChannel();
   let wakeSleep = null;
   let timer = 0;
+  let sleeps = 0;
   let hopMs = 0;
-  channel.port1.onmessage = () => {
-    if (hopMs >= 1 && wakeSleep !== null) {
+  channel.port1.onmessage = (message) => {
+    if (message.data !== sleeps || wakeSleep === null) return;
+    if (hopMs >= 1) {
       timer = setTimeout(() => page.wake(), hopMs);
       hopMs = 0;
     } else {
@@ -123,11 +126,12 @@
           state.sleptMs += performance.now() - from;
           resolve();
         };
+        sleeps++;
         if (ms >= 5) {
           timer = setTimeout(() => page.wake(), ms);
         } else {
           hopMs = Math.floor(ms);
-          channel.port2.postMessage(null);
+          channel.port2.postMessage(sleeps);
         }
       });
     },
