@@ -69,6 +69,8 @@
     firstPictureMs: null, // the first picture, in ms after the page's start
     downloads: [], // names of the screenshots offered
     bells: 0, // bells rung
+    keys: [], // the latest keystrokes the page gave the PC, [character, scan]
+    keysTaken: 0, // all of them
   };
 
   let audio = null;
@@ -215,6 +217,12 @@
         }
       }
       keepWrittenFiles();
+    },
+
+    keyTaken(character, scan) {
+      state.keys.push([character, scan]);
+      state.keysTaken++;
+      if (state.keys.length > 64) state.keys.shift();
     },
 
     tellState(frame, keysWaiting, textMode, waitKind, inputs, drawn) {

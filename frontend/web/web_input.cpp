@@ -14,6 +14,7 @@
 #include "pc/mouse.h"
 
 EM_JS(void, js_wake, (), { Module.page.wake(); });
+EM_JS(void, js_key_taken, (int character, int scan), { Module.page.keyTaken(character, scan); });
 EM_JS(void, js_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 
 namespace frontend::web {
@@ -29,6 +30,8 @@ unsigned swallowed = 0;    // buttons whose release belongs to a capturing click
 double wheel_notches = 0;  // the wheel's travel not yet typed
 
 void hand_over(Input in) {
+  if (listener == nullptr) return;
+  if (in.kind == Input::Kind::key) js_key_taken(in.a, in.b);
   listener->push(in);
   js_wake();
 }

@@ -373,6 +373,56 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
   }
 }
 
+// The page's keys as the PC gets them: each a keydown event as a browser
+// sends it (the layout's key value, the key's place, the modifiers), and
+// the keystrokes the BIOS is given for it.
+const keyMappings = [
+  { name: 'letter', event: { key: 'a', code: 'KeyA' }, keys: [[97, 30]] },
+  { name: 'capital', event: { key: 'A', code: 'KeyA', shiftKey: true }, keys: [[65, 30]] },
+  { name: 'Enter', event: { key: 'Enter', code: 'Enter' }, keys: [[13, 28]] },
+  { name: 'keypad Enter', event: { key: 'Enter', code: 'NumpadEnter' }, keys: [[13, 28]] },
+  { name: 'cursor up', event: { key: 'ArrowUp', code: 'ArrowUp' }, keys: [[0, 72]] },
+  { name: 'F1', event: { key: 'F1', code: 'F1' }, keys: [[0, 59]] },
+  { name: 'keypad 8, NumLock on', event: { key: '8', code: 'Numpad8' }, keys: [[56, 9]] },
+  { name: 'keypad 8, NumLock off', event: { key: 'ArrowUp', code: 'Numpad8' }, keys: [[0, 72]] },
+  { name: 'keypad 7, NumLock off', event: { key: 'Home', code: 'Numpad7' }, keys: [[0, 71]] },
+  { name: 'keypad point, NumLock off', event: { key: 'Delete', code: 'NumpadDecimal' }, keys: [[0, 83]] },
+  { name: 'keypad comma, NumLock on', event: { key: ',', code: 'NumpadDecimal' }, keys: [[44, 51]] },
+  { name: 'ctrl-q', event: { key: 'q', code: 'KeyQ', ctrlKey: true }, keys: [[17, 16]] },
+  { name: 'alt-x', event: { key: 'x', code: 'KeyX', altKey: true }, keys: [[0, 45]] },
+  { name: 'ctrl with a Cyrillic layout', event: { key: '\u0444', code: 'KeyA', ctrlKey: true }, keys: [[1, 30]] },
+  { name: 'AltGr as Ctrl+Alt', event: { key: '@', code: 'KeyQ', ctrlKey: true, altKey: true }, keys: [[64, 3]] },
+  { name: 'AltGr alone', event: { key: '@', code: 'KeyQ' }, keys: [[64, 3]] },
+  { name: 'a letter of code page 437', event: { key: '\u00e4', code: 'Quote' }, keys: [[132, 0]] },
+  { name: 'a letter code page 437 lacks', event: { key: '\u20ac', code: 'KeyE', ctrlKey: true, altKey: true }, keys: [] },
+  { name: 'a dead key', event: { key: 'Dead', code: 'BracketLeft' }, keys: [] },
+  { name: 'Shift alone', event: { key: 'Shift', code: 'ShiftLeft', shiftKey: true }, keys: [] },
+  { name: 'the system key', event: { key: 'c', code: 'KeyC', metaKey: true }, keys: [] },
+  { name: 'Ctrl+F10 (the page\'s own)', event: { key: 'F10', code: 'F10', ctrlKey: true }, keys: [] },
+];
+
+async function runKeyMappings(browser, base, failures) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(base, { timeout: stepMs });
+    await settled(page, 0);
+    for (const mapping of keyMappings) {
+      const keys = await page.evaluate((init) => {
+        const before = window.kaloskop.state.keysTaken;
+        window.dispatchEvent(new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true }));
+        const n = window.kaloskop.state.keysTaken - before;
+        return n === 0 ? [] : window.kaloskop.state.keys.slice(-n);
+      }, mapping.event);
+      if (JSON.stringify(keys) !== JSON.stringify(mapping.keys))
+        failures.push(`keys: ${mapping.name} gives ${JSON.stringify(keys)}, not ${JSON.stringify(mapping.keys)}`);
+    }
+    console.log(`  ${keyMappings.length} keys`);
+  } finally {
+    await context.close();
+  }
+}
+
 async function runRefusal(browser, base, refusal, nativeBinary, failures) {
   let expected = refusal.says;
   if (refusal.native) {
@@ -475,6 +525,17 @@ async function main() {
         ]);
       } catch (e) {
         failures.push(`${test.name}: ${e.message}`);
+      }
+      if (failures.length > before) failed++;
+      else passed++;
+    }
+    if (!args.only || args.only === 'keys') {
+      console.log('case keys');
+      const before = failures.length;
+      try {
+        await runKeyMappings(browser, base, failures);
+      } catch (e) {
+        failures.push(`keys: ${e.message}`);
       }
       if (failures.length > before) failed++;
       else passed++;
