@@ -55,7 +55,7 @@ void turn(benchmark::State& state, std::optional<exporting::Format> format) {
     frames = 0;
     const exporting::Capture how = exporting::capture_view(
         app::kaloskop_main, *settings, plan,
-        [&](const pc::vga::Picture& picture) {
+        [&](pc::vga::Picture& picture) {
           ++frames;
           if (!format) return true;
           if (pipe == nullptr) {

@@ -32,8 +32,10 @@ struct ViewPlan {
   int frames = 1;  // frames wanted: the first, then one a rotation step
 };
 
-// Takes each frame; false ends the run (the sink keeps its own reason).
-using FrameSink = std::function<bool(const pc::vga::Picture&)>;
+// Takes each frame, and may take its contents (the host takes the next
+// picture into what it leaves); false ends the run (the sink keeps its own
+// reason).
+using FrameSink = std::function<bool(pc::vga::Picture&)>;
 
 enum class Capture : uint8_t {
   done,         // every frame went to the sink

@@ -269,7 +269,7 @@ class FilmJob {
     plan.frames = frames;
     started = std::chrono::steady_clock::now();
     const Capture how = capture_view(
-        program, settings, plan, [this](const pc::vga::Picture& p) { return take(p); },
+        program, settings, plan, [this](pc::vga::Picture& p) { return take(p); },
         &stop_requested, error);
     if (stop_requested) {
       pipe.reset();
@@ -297,7 +297,7 @@ class FilmJob {
   pc::Settings settings;
 
  private:
-  bool take(const pc::vga::Picture& picture) {
+  bool take(pc::vga::Picture& picture) {
     if (pipe == nullptr) {
       if (request.mode_width != 0 &&
           (picture.width != request.mode_width || picture.height != request.mode_height)) {

@@ -19,21 +19,19 @@ FilmPipe::~FilmPipe() {
   if (worker.joinable()) worker.join();
 }
 
-bool FilmPipe::queue(const pc::vga::Picture& picture, bool wait) {
+bool FilmPipe::put(pc::vga::Picture& picture) {
   std::unique_ptr<pc::vga::Picture> slot;
   {
     std::unique_lock<std::mutex> lock(m);
-    if (wait) room.wait(lock, [&] { return broken || waiting.size() < depth; });
-    if (broken || closing || waiting.size() >= depth) return false;
+    room.wait(lock, [&] { return broken || waiting.size() < depth; });
+    if (broken || closing) return false;
     if (!spare.empty()) {
       slot = std::move(spare.front());
       spare.pop_front();
     }
   }
   if (slot == nullptr) slot = std::make_unique<pc::vga::Picture>();
-  // Copied outside the lock: the writer goes on meanwhile. A spare's
-  // vectors keep their size, so nothing is allocated.
-  *slot = picture;
+  std::swap(*slot, picture);
   {
     std::lock_guard<std::mutex> lock(m);
     waiting.push_back(std::move(slot));
@@ -42,8 +40,6 @@ bool FilmPipe::queue(const pc::vga::Picture& picture, bool wait) {
   return true;
 }
 
-bool FilmPipe::put(const pc::vga::Picture& picture) { return queue(picture, true); }
-bool FilmPipe::offer(const pc::vga::Picture& picture) { return queue(picture, false); }
 
 void FilmPipe::work() {
   for (;;) {

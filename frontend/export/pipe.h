@@ -20,12 +20,11 @@ class FilmPipe {
   FilmPipe(std::unique_ptr<FilmWriter> writer, size_t depth);
   ~FilmPipe();  // stops the thread; what was not finished is dropped
 
-  // Queues a copy of `picture`, waiting while the queue is full. False once
+  // Queues `picture`, waiting while the queue is full: its contents are
+  // taken, and it is left holding a written picture's buffers, of the same
+  // sizes, for the next to be taken into without allocating. False once
   // the writer has failed.
-  bool put(const pc::vga::Picture& picture);
-  // Queues it only when there is room at once; false when there is none
-  // (or the writer failed: see failed()).
-  bool offer(const pc::vga::Picture& picture);
+  bool put(pc::vga::Picture& picture);
   // Writes every queued frame, finishes the file and ends the thread.
   bool close();
 
@@ -35,7 +34,6 @@ class FilmPipe {
 
  private:
   void work();
-  bool queue(const pc::vga::Picture& picture, bool wait);
 
   std::unique_ptr<FilmWriter> writer;
   size_t depth;
