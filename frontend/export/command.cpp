@@ -269,8 +269,8 @@ class FilmJob {
     plan.frames = frames;
     started = std::chrono::steady_clock::now();
     const Capture how = capture_view(
-        program, settings, plan, [this](pc::vga::Picture& p) { return take(p); },
-        &stop_requested, error);
+        program, settings, plan, [this](pc::vga::Picture& p) { return take(p); }, &stop_requested,
+        error);
     if (stop_requested) {
       pipe.reset();
       progress.clear();

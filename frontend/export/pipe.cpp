@@ -40,7 +40,6 @@ bool FilmPipe::put(pc::vga::Picture& picture) {
   return true;
 }
 
-
 void FilmPipe::work() {
   for (;;) {
     std::unique_ptr<pc::vga::Picture> next;
