@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -182,6 +183,10 @@ WindowDisplay::~WindowDisplay() {
 }
 
 bool WindowDisplay::open(std::string& error) {
+  // A write to an X server that has gone away must fail with EPIPE, so
+  // that the lost display's handler below ends the program in order,
+  // instead of the signal ending the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // The software renderer's frames go straight to the window, not through
   // yet another renderer of the window's surface.
