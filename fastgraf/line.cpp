@@ -15,51 +15,77 @@ namespace fastgraf {
 
 namespace {
 
-// One step after a pixel: e and o as the walk leaves them for the next.
-inline void Step(int32_t& o, int32_t& e, int32_t both, int32_t minor_step, int32_t two_major,
-                 int32_t after_minor) {
-  const int32_t no_minor = e >> 31;  // all ones when e < 0
-  o += both - (minor_step & no_minor);
-  e += after_minor + (two_major & no_minor);
-}
+// The walk's place and error term as one 64-bit number, e x 2^32 plus
+// the offset biased by 2^31: the number's sign is the error term's, one
+// addition steps both, and the offset is its low half. The bias keeps the
+// low half positive for the places one step outside the window too.
+struct Packed {
+  static constexpr int64_t bias = int64_t(1) << 31;
+  int64_t plain_step, minor_extra;  // added after every pixel; and when e >= 0
 
-// Pixels i .. i + n - 1 of the walk, all in `win`, pixel i at offset o
-// with error term e; each pixel is followed by its step, so o and e end
-// as the walk has them for pixel i + n. The minor step is taken by a
-// mask, not a jump: its pattern is what a branch predictor cannot learn.
-// A long piece is walked as two halves side by side, the second's start
-// in closed form: two short dependency chains instead of one long one.
-constexpr int32_t halves_from = 24;
-
-void WalkPiece(const Walk& w, uint8_t* win, int64_t window_start, int64_t i, int32_t n,
-               int32_t& o_out, int32_t& e_out, uint8_t c) {
-  // Locals all: the stores through `win` could alias anything else.
-  const int32_t both = w.major_step + w.minor_step, minor_step = w.minor_step;
-  const int32_t two_major = 2 * w.major, after_minor = 2 * w.minor - two_major;
-  int32_t o = o_out, e = e_out;
-  if (n >= halves_from) {
-    const int32_t h = n / 2;
-    int32_t o2 = int32_t(w.AddressAt(i + h) - window_start), e2 = w.ErrorAt(i + h);
-    for (int32_t k = 0; k < h; ++k) {
-      win[o] = c;
-      win[o2] = c;
-      Step(o, e, both, minor_step, two_major, after_minor);
-      Step(o2, e2, both, minor_step, two_major, after_minor);
-    }
-    if (n & 1) {
-      win[o2] = c;
-      Step(o2, e2, both, minor_step, two_major, after_minor);
-    }
-    o = o2;
-    e = e2;
-  } else {
-    for (int32_t k = 0; k < n; ++k) {
-      win[o] = c;
-      Step(o, e, both, minor_step, two_major, after_minor);
-    }
+  Packed(const Walk& w)
+      : plain_step(int64_t(2 * w.minor) * (int64_t(1) << 32) + w.major_step),
+        minor_extra(-int64_t(2 * w.major) * (int64_t(1) << 32) + w.minor_step) {}
+  static int64_t Of(int32_t offset, int32_t e) {
+    return int64_t(e) * (int64_t(1) << 32) + offset + bias;
   }
-  o_out = o;
-  e_out = e;
+  static int32_t Offset(int64_t s) { return int32_t(uint32_t(s) - uint32_t(bias)); }
+  static int32_t Error(int64_t s) { return int32_t(s >> 32); }
+  void Step(int64_t& s) const { s = (s + plain_step) + (minor_extra & ~(s >> 63)); }
+};
+
+// n pixels of the walk, all in `win`, the first at offset o with error
+// term e; each pixel is followed by its step, so o and e end as the walk
+// has them for the pixel after the last. The minor step is taken by a
+// mask, not a jump: its pattern is what a branch predictor cannot learn.
+// A long piece is walked as four quarters side by side, the later ones'
+// starts in closed form: four short dependency chains instead of one long
+// one.
+constexpr int32_t quarters_from = 24;
+
+void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& e_out, uint8_t c) {
+  const Packed k(w);
+  // The low half of a packed walk is its offset plus the bias.
+  uint8_t* const base = win - Packed::bias;
+  int64_t s = Packed::Of(o_out, e_out);
+  int32_t left = n;  // pixels still to walk from s
+  if (n >= quarters_from) {
+    // The quarters' starts from the first's with one division: the walk
+    // has taken (major + 2 minor i) div (2 major) minor steps before pixel
+    // i, with the remainder r = e - 2 minor + 2 major; each quarter adds
+    // 2 minor x q to the dividend.
+    const int32_t q = n / 4;
+    const int64_t two_major = 2 * int64_t(w.major), two_minor = 2 * int64_t(w.minor);
+    const auto [steps_per_q, rem_per_q] = FloorDiv(two_minor * q, two_major);
+    int64_t r = e_out - two_minor + two_major, o = o_out;
+    const auto next = [&]() {
+      r += rem_per_q;
+      const bool carry = r >= two_major;
+      r -= carry ? two_major : 0;
+      o += q * int64_t(w.major_step) + (steps_per_q + carry) * w.minor_step;
+      return Packed::Of(int32_t(o), int32_t(r + two_minor - two_major));
+    };
+    int64_t s1 = next(), s2 = next(), s3 = next();
+    for (int32_t m = q; m > 0; --m) {
+      base[uint32_t(s)] = c;
+      base[uint32_t(s1)] = c;
+      base[uint32_t(s2)] = c;
+      base[uint32_t(s3)] = c;
+      k.Step(s);
+      k.Step(s1);
+      k.Step(s2);
+      k.Step(s3);
+    }
+    // The last quarter goes on with the pixels left over.
+    s = s3;
+    left = n - 4 * q;
+  }
+  for (; left > 0; --left) {
+    base[uint32_t(s)] = c;
+    k.Step(s);
+  }
+  o_out = Packed::Offset(s);
+  e_out = Packed::Error(s);
 }
 
 inline int32_t Pick(int32_t mask, int32_t a, int32_t b) { return (a & mask) | (b & ~mask); }
@@ -73,7 +99,7 @@ inline void WalkShort(uint8_t* p, uint8_t c, int32_t count, int32_t e, int32_t t
     *p = c;
     if (--count == 0) break;
     p += both - (minor_step & no_minor);
-    e += after_minor + (two_major & no_minor);
+    e = (e + after_minor) + (two_major & no_minor);
   }
 }
 
@@ -112,7 +138,7 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
   int32_t e = w.e0();
   if (bank != no_bank) {
     int32_t o = int32_t(w.start & 0xFFFF);
-    WalkPiece(w, WindowOf(bank), int64_t(bank) << 16, 0, w.count(), o, e, c);
+    WalkPiece(w, WindowOf(bank), w.count(), o, e, c);
     return;
   }
   if (by_spot) {
@@ -121,10 +147,10 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
     WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
     return;
   }
-  EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t b, int64_t address) {
+  EachBankPiece(w, [&](int64_t, int32_t n, uint16_t b, int64_t address) {
     const int64_t window_start = int64_t(b) << 16;
     int32_t o = int32_t(address - window_start);
-    WalkPiece(w, WindowOf(b), window_start, i, n, o, e, c);
+    WalkPiece(w, WindowOf(b), n, o, e, c);
   });
   // The walk's last step: one minor step past the end point when the error
   // term there, equal to the first, is not negative.
@@ -189,7 +215,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int64_t lowest = Pick(down, 0, -rows * int32_t(line));
   const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
-  if (bank != no_bank && major + 1 < halves_from) {
+  if (bank != no_bank && major + 1 < quarters_from) {
     WalkShort(WindowOf(bank) + (a & 0xFFFF), c, major + 1, 2 * minor - major, 2 * major, 2 * minor,
               major_step, minor_step);
     return;
