@@ -374,9 +374,11 @@ void complete(OBMol& mol, const Context& ctx, const ReadOptions& options, Conver
     return;
   }
 
-  OBTypeTable types;
-  types.SetFromType("INT");
-  types.SetToType("ALC");
+  // The type table parses its whole text on first use: once per process,
+  // not for each molecule. Only read from then on.
+  static OBTypeTable types;
+  static const bool typed = types.SetFromType("INT") && types.SetToType("ALC");
+  (void)typed;
   std::set<std::string> untabled;
   size_t charged = 0;
   Molecule& m = c.molecule;
