@@ -3,6 +3,7 @@
 // converter program's names, refusals and messages; and the first picture.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -466,6 +467,78 @@ TEST(ReadApart, AFaultOrAnExceptionInTheReaderBecomesAMessage) {
   EXPECT_EQ(read[0].molecule.bonds[0].b, 2);
   EXPECT_EQ(read[0].molecule.bonds[0].kind, "DOUBLE");
   EXPECT_EQ(read[1].refusal, "too large");
+}
+
+// What the readings of a Readers left behind them, kept so that no
+// allocation is taken away as unused.
+std::vector<std::string> kept;
+
+// Readings in turn share one reader process; one that faults or passes a
+// limit ends that process only, with its message, and the next reading gets
+// a new one, with the memory limit measured from what that one holds.
+TEST(ReadApart, ReadingsInTurnShareAReaderUntilOneFails) {
+  enum Work { sound, abort, allocate_30m, allocate_60m, sleep, keep_30m, keep_300m };
+  molconv::set_reader_limits({size_t(40) << 20, 0.5});
+  molconv::Readers readers([](size_t k, std::vector<molconv::Converted>& m, std::string&) {
+    std::string big;
+    switch (Work(k)) {
+      case sound: break;
+      case abort: std::abort();
+      case allocate_30m: big.assign(size_t(30) << 20, 'x'); break;
+      case allocate_60m: big.assign(size_t(60) << 20, 'x'); break;
+      case sleep: ::sleep(5); break;
+      case keep_30m: kept.emplace_back().reserve(size_t(30) << 20); break;
+      case keep_300m: kept.emplace_back().reserve(size_t(300) << 20); break;
+    }
+    m.emplace_back();
+    m.back().title = std::to_string(getpid()) + " " + std::to_string(big.size());
+    return true;
+  });
+  std::vector<molconv::Converted> read;
+  std::string error;
+  // The process a reading ran in; 0 when it failed.
+  const auto run = [&](Work k) -> long {
+    error.clear();
+    if (!readers.read(size_t(k), read, error)) {
+      EXPECT_TRUE(read.empty());
+      return 0;
+    }
+    EXPECT_EQ(read.size(), 1u);
+    return read.empty() ? 0 : std::stol(read[0].title);
+  };
+  const long first = run(sound);
+  EXPECT_NE(first, 0);
+  EXPECT_NE(first, long(getpid())) << "read apart";
+  EXPECT_EQ(run(sound), first) << "the same reader";
+  EXPECT_EQ(run(keep_30m), first);
+  EXPECT_EQ(run(allocate_30m), first) << "the limit counts from what the reader holds now";
+  EXPECT_EQ(run(abort), 0);
+  EXPECT_NE(error.find("broke down"), std::string::npos) << error;
+  const long second = run(sound);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(second, first) << "a new reader after a fault";
+  EXPECT_EQ(run(allocate_60m), 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator ends the process on a refused allocation.
+  EXPECT_NE(error.find("broke down"), std::string::npos) << error;
+#else
+  EXPECT_NE(error.find("passed the memory limit of 40 MB"), std::string::npos) << error;
+#endif
+  const long third = run(sound);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(run(sleep), 0);
+  EXPECT_NE(error.find("passed the time limit of 0.5 s"), std::string::npos) << error;
+  const long fourth = run(sound);
+  EXPECT_NE(fourth, third);
+  // A reader grown far past its start answers, then makes way for a new one.
+  molconv::set_reader_limits({0, 0.5});
+  EXPECT_EQ(run(keep_300m), fourth);
+  const long fifth = run(sound);
+  EXPECT_NE(fifth, fourth);
+  EXPECT_EQ(run(sound), fifth);
+  readers.end();
+  molconv::collect_readers(true);
+  molconv::set_reader_limits({});
 }
 
 // ---- names ----

@@ -2,9 +2,11 @@
 // library and writes the viewer's two formats, "*.mol" and "*.dat".
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace molconv {
@@ -76,6 +78,32 @@ bool read_smiles(const std::string& smiles, const ReadOptions& options,
 // with `error` then. The child ends with the calling process.
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error);
+
+// Readings one after another in one child process, made for the first and
+// kept for the next (a process made and ended for each would cost about 2
+// ms, most of it the library's mappings). Each reading is as read_apart's:
+// within the reader limits, the memory limit set again for each; one that
+// faults or passes a limit ends the child only and gets a message, and the
+// next reading gets a new child. `work(k, ...)` does the k-th reading, in
+// the child, which sees what the caller held when it was made. The child
+// ends with this object, or with the calling process.
+class Readers {
+ public:
+  using Work = std::function<bool(size_t, std::vector<Converted>&, std::string&)>;
+  explicit Readers(Work work) : work_(std::move(work)) {}
+  ~Readers() { end(); }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+  bool read(size_t k, std::vector<Converted>& molecules, std::string& error);
+  // The child, if any, ends; it is collected by collect_readers.
+  void end();
+
+ private:
+  bool start();
+  Work work_;
+  int pid_ = 0;  // the child, 0 while there is none
+  int socket_ = -1;
+};
 
 // The bounds of each reading's child process.
 struct ReaderLimits {

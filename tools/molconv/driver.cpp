@@ -65,13 +65,18 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
     return false;
   };
 
+  // One reader process for the sources in turn, a new one after a failure.
+  Readers readers([&](size_t s, std::vector<Converted>& read, std::string& why) {
+    const Source& source = sources[s];
+    return source.file.empty() ? read_smiles(source.smiles, options.read, read, why)
+                               : read_file(source.file, options.read, read, why);
+  });
   for (size_t s = 0; s < sources.size(); ++s) {
     const Source& source = sources[s];
     const std::string label = source.file.empty() ? "SMILES " + source.smiles : source.file;
     std::vector<Converted> molecules;
     std::string error;
-    const bool ok = source.file.empty() ? read_smiles(source.smiles, options.read, molecules, error)
-                                        : read_file(source.file, options.read, molecules, error);
+    const bool ok = readers.read(s, molecules, error);
     if (!ok) {
       sink.message(Severity::error, program + label + ": " + error);
       result.status = 1;
@@ -191,6 +196,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       }
     }
   }
+  readers.end();
   collect_readers(true);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -127,9 +129,15 @@ bool decode(const std::string& in, bool& ok, std::string& error,
 // The child's status when an allocation failed: the memory limit.
 constexpr int out_of_memory = 87;
 
+// A reader grown this far past its start (the allocator keeps some of what
+// each reading freed) ends after its answer and the next reading gets a new
+// one, so that what it holds neither piles up nor widens the memory limit.
+constexpr size_t most_growth = size_t(256) << 20;
+
 ReaderLimits reader_limits;
-std::atomic<pid_t> reader{0};  // the child reading now
+std::atomic<pid_t> reader{0};  // the live child, if any
 std::vector<pid_t> ending;     // children done, perhaps not yet ended
+bool serving = false;          // this process is a reader
 
 // The process's data (heap, private writable mappings) in bytes, as the
 // data limit counts it; 0 when unknown.
@@ -156,6 +164,87 @@ std::string megabytes(size_t bytes) {
   return amount(double(bytes) / double(1 << 20)) + " MB";
 }
 
+// Whole buffers through the socket; false when the other side is gone.
+bool send_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = send(fd, p + done, size - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool receive_all(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = read(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// A request: which reading, and the memory it may add.
+struct Request {
+  uint64_t k = 0, memory = 0;
+};
+// An answer's head, before its encoded text.
+struct Head {
+  uint64_t size = 0;
+  uint64_t retiring = 0;  // the child ends after this answer
+};
+
+// The child's life: a reading for each request until the caller closes its
+// side. Never returns.
+[[noreturn]] void serve(const Readers::Work& work, int fd) {
+  serving = true;
+  // An allocation refused: the memory limit, whoever would catch it.
+  std::set_new_handler([] { _exit(out_of_memory); });
+  rlimit given{};
+  if (getrlimit(RLIMIT_DATA, &given) != 0) given = {RLIM_INFINITY, RLIM_INFINITY};
+  const size_t start = data_size();
+  for (Request q; receive_all(fd, &q, sizeof q);) {
+    // What this reading may take beyond what the process holds now (its
+    // share of the converter's own, what earlier readings left, or a
+    // sanitizer's reservations).
+    rlimit memory = given;
+    if (q.memory > 0) memory.rlim_cur = std::min<rlim_t>(data_size() + q.memory, given.rlim_max);
+    setrlimit(RLIMIT_DATA, &memory);
+    std::vector<Converted> read;
+    std::string why;
+    bool ok = false;
+    try {
+      ok = work(size_t(q.k), read, why);
+    } catch (const std::bad_alloc&) {
+      _exit(out_of_memory);
+    } catch (const std::exception& e) {
+      why = std::string("Open Babel failed (") + e.what() + ")";
+      ok = false;
+    }
+    const std::string answer = encode(ok, why, read);
+    read.clear();
+    read.shrink_to_fit();
+    const Head head{answer.size(), data_size() > start + most_growth};
+    if (!send_all(fd, &head, sizeof head) || !send_all(fd, answer.data(), answer.size())) _exit(1);
+    if (head.retiring) _exit(0);
+  }
+  _exit(0);
+}
+
+// The child's end told as the reason its reading failed.
+std::string breakdown(int status, const ReaderLimits& limits) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == out_of_memory)
+    return "passed the memory limit of " + megabytes(limits.memory_bytes) +
+           " (--max-memory) while reading; skipped, nothing is written for it";
+  if (WIFSIGNALED(status))
+    return std::string("Open Babel's reader broke down on it (") + strsignal(WTERMSIG(status)) +
+           "); nothing is written for it";
+  return "Open Babel's reader broke down on it; nothing is written for it";
+}
+
 }  // namespace
 
 void set_reader_limits(const ReaderLimits& limits) { reader_limits = limits; }
@@ -179,75 +268,84 @@ void stop_reader() {
   if (pid > 0) kill(pid, SIGKILL);
 }
 
-bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
-                std::vector<Converted>& molecules, std::string& error) {
-  molecules.clear();
-  collect_readers(false);
-  // Open Babel's plugins and tables are loaded here once, not again in
-  // each file's child.
-  prepare_library();
-  const ReaderLimits limits = reader_limits;
-  int fds[2];
-  // Without a child (no process to spare), the reading happens here.
-  if (pipe2(fds, O_CLOEXEC) != 0) return work(molecules, error);
+bool Readers::start() {
+  int sides[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sides) != 0) return false;
   std::cout.flush();
   std::cerr.flush();
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return work(molecules, error);
+    close(sides[0]);
+    close(sides[1]);
+    return false;
   }
   if (pid == 0) {
-    close(fds[0]);
+    close(sides[0]);
     // The reader ends with the converter, also when that is killed; it may
     // have ended before the request took hold.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (limits.memory_bytes > 0) {
-      // What the reading may take beyond what the process holds already
-      // (its share of the converter's own, or a sanitizer's reservations).
-      const size_t limit = data_size() + limits.memory_bytes;
-      const rlimit memory{limit, limit};
-      setrlimit(RLIMIT_DATA, &memory);
-    }
-    // An allocation refused: the memory limit, whoever would catch it.
-    std::set_new_handler([] { _exit(out_of_memory); });
-    std::vector<Converted> read;
-    std::string why;
-    bool ok = false;
-    try {
-      ok = work(read, why);
-    } catch (const std::bad_alloc&) {
-      _exit(out_of_memory);
-    } catch (const std::exception& e) {
-      why = std::string("Open Babel failed (") + e.what() + ")";
-      ok = false;
-    }
-    const std::string answer = encode(ok, why, read);
-    for (size_t done = 0; done < answer.size();) {
-      const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) _exit(1);
-      done += size_t(n);
-    }
-    // The answer is complete when the pipe closes: before the process's
-    // own end, which takes its time with all the library mapped.
-    close(fds[1]);
-    _exit(0);
+    reader.store(0);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    serve(work_, sides[1]);
   }
+  close(sides[1]);
+  socket_ = sides[0];
+  pid_ = pid;
   reader.store(pid);
-  close(fds[1]);
+  return true;
+}
+
+void Readers::end() {
+  if (pid_ == 0) return;
+  // Its side closed, the child ends by itself: collected later, not waited
+  // for here.
+  close(socket_);
+  reader.store(0);
+  ending.push_back(pid_);
+  pid_ = 0;
+}
+
+bool Readers::read(size_t k, std::vector<Converted>& molecules, std::string& error) {
+  molecules.clear();
+  // Within a reader, the reading is already apart.
+  if (serving) return work_(k, molecules, error);
+  collect_readers(false);
+  // Open Babel's plugins and tables are loaded here once, not again in
+  // each child.
+  prepare_library();
+  const ReaderLimits limits = reader_limits;
+  const Request q{k, limits.memory_bytes};
+  // A child left idle may have been ended from outside: a new one, once.
+  bool sent = false;
+  for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+    if (pid_ == 0 && !start()) return work_(k, molecules, error);  // no process to spare
+    sent = send_all(socket_, &q, sizeof q);
+    if (!sent) {
+      close(socket_);
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      reader.store(0);
+      pid_ = 0;
+    }
+  }
+  if (!sent) {
+    error = "Open Babel's reader could not be started; nothing is written for it";
+    return false;
+  }
+
+  // The answer: its head, then its text, within the time limit.
   std::string answer;
+  size_t wanted = sizeof(Head);
+  Head head;
   char buf[65536];
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline =
       clock::now() + std::chrono::duration_cast<clock::duration>(
                          std::chrono::duration<double>(limits.seconds > 0 ? limits.seconds : 0));
-  bool late = false;
+  bool late = false, whole = false;
   for (;;) {
     int wait_ms = -1;
     if (limits.seconds > 0) {
@@ -259,51 +357,61 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
       }
       wait_ms = int(std::min<long long>(left, 1 << 30));
     }
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{socket_, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) continue;  // the deadline is checked above
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    const ssize_t n = ::read(socket_, buf, std::min(sizeof buf, wanted - answer.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buf, size_t(n));
+    if (answer.size() < wanted) continue;
+    if (wanted == sizeof(Head)) {
+      std::memcpy(&head, answer.data(), sizeof head);
+      answer.clear();
+      wanted = size_t(head.size);
+      if (head.size > (uint64_t(1) << 40)) break;
+      if (wanted > 0) continue;
+    }
+    whole = true;
+    break;
   }
-  close(fds[0]);
-  if (!late) {
-    // A whole answer: the child has nothing left to do but end, and is
-    // collected with the next reading instead of waited for here.
+  if (whole) {
     bool ok = false;
     std::string why;
     if (decode(answer, ok, why, molecules)) {
-      reader.store(0);
-      ending.push_back(pid);
+      if (head.retiring) end();
       error = why;
       return ok;
     }
     molecules.clear();
   }
-  if (late) kill(pid, SIGKILL);
+  // Late, ended, or an answer that does not read back: this child is done.
+  close(socket_);
+  kill(pid_, SIGKILL);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   reader.store(0);
+  pid_ = 0;
   if (late) {
     error = "passed the time limit of " + amount(limits.seconds) +
             " s (--timeout) while reading; skipped, nothing is written for it";
     return false;
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == out_of_memory) {
-    error = "passed the memory limit of " + megabytes(limits.memory_bytes) +
-            " (--max-memory) while reading; skipped, nothing is written for it";
-    return false;
-  }
-  if (WIFSIGNALED(status)) {
-    error = std::string("Open Babel's reader broke down on it (") + strsignal(WTERMSIG(status)) +
-            "); nothing is written for it";
-    return false;
-  }
-  error = "Open Babel's reader broke down on it; nothing is written for it";
+  error = breakdown(status, limits);
   return false;
+}
+
+bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
+                std::vector<Converted>& molecules, std::string& error) {
+  if (serving) {
+    molecules.clear();
+    return work(molecules, error);
+  }
+  Readers once(
+      [&](size_t, std::vector<Converted>& read, std::string& why) { return work(read, why); });
+  return once.read(0, molecules, error);
 }
 
 }  // namespace molconv
