@@ -43,6 +43,13 @@ bool open_files(const std::vector<std::string>& paths, const std::string& cache_
                 Opened& opened, const MessageSink& message, std::string& error,
                 const ConvertChoices& choices = {});
 
+// The same in a child process, so that the converter's library and its
+// plugins stay out of the calling process: the messages come as they are
+// made. False with `error` also when the child breaks off.
+bool open_files_apart(const std::vector<std::string>& paths, const std::string& cache_root,
+                      Opened& opened, const MessageSink& message, std::string& error,
+                      const ConvertChoices& choices = {});
+
 // The folder for a set of files: 8 hex digits of a hash of their absolute
 // paths in order (a valid DOS name).
 std::string set_folder_name(const std::vector<std::string>& absolute_paths);

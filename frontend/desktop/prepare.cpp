@@ -55,7 +55,7 @@ int prepare_launch(const std::vector<std::string>& paths, Prepared& prepared,
       message(line);
     };
     Opened& opened = prepared.opened;
-    if (!open_files(paths, places.cache, opened, keep, error, choices)) return 1;
+    if (!open_files_apart(paths, places.cache, opened, keep, error, choices)) return 1;
     // The converter has said why for each file.
     if (opened.files_given > 0 && opened.files_opened == 0) return 1;
     data_folder = opened.folder;
