@@ -649,6 +649,24 @@ TEST_F(SlowWindowTest, TheViewTurnsTakesKeysAndEnds) {
   probe = -1;
 }
 
+// The process's resident size in KB; 0 in a sanitizer build, whose own
+// memory is no measure of the program's.
+long resident_kb(pid_t pid) {
+#ifdef SANITIZED
+  (void)pid;
+  return 0;
+#else
+  std::istringstream status(testsupport::read_file("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+  return -1;
+#endif
+}
+// The goal is under 40 MB; the window takes about 19. Well under the goal,
+// so that the film libraries (20 MB) or the converter's plugins (13 MB)
+// mapped at every start again fail here.
+constexpr long resident_limit_kb = 30 * 1024;
+
 // The program itself turning a model with no input at all (the script's
 // keys are the program's, not the window's): every retrace a frame drawn
 // and shown, as KALOSKOP_STATS reports once a second.
@@ -707,18 +725,59 @@ TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetraceAndStaysSmall)
   ASSERT_FALSE(maps.empty());
   for (const char* gl : {"libGL", "libEGL", "/dri/", "libLLVM"})
     EXPECT_EQ(maps.find(gl), std::string::npos) << gl << " is loaded";
-#ifndef SANITIZED  // the sanitizers' own memory is no measure of the program's
-  std::istringstream status(testsupport::read_file("/proc/" + std::to_string(probe) + "/status"));
-  long rss_kb = -1;
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmRSS:")) rss_kb = std::atol(line.c_str() + 6);
-  EXPECT_GT(rss_kb, 0);
-  EXPECT_LT(rss_kb, 40 * 1024);
-#endif
+  const long resident = resident_kb(probe);
+  EXPECT_GE(resident, 0);
+  EXPECT_LT(resident, resident_limit_kb);
   x("xdotool key Escape");
   x("xdotool key ctrl+q");
   EXPECT_EQ(wait_exit(probe, 10000ms), 0);
   probe = -1;
+}
+
+// `kaloskop FILE` on a file of another format: its view, the converter's
+// lines on standard error, and neither the converter's plugins nor the film
+// libraries in the viewer until a film is made.
+class OpenedFileTest : public PaceTest {
+ protected:
+  std::vector<std::string> arguments() override {
+    return {dir.write("water.xyz", "3\nwater\nO 0 0 0.117\nH 0 0.757 -0.467\nH 0 -0.757 -0.467\n")};
+  }
+  std::vector<std::pair<std::string, std::string>> more_environment() override {
+    return {{"KALOSKOP_STATS", "1"},
+            {"HOME", dir.mkdir("user")},
+            {"KALOSKOP_SHOTS", dir.mkdir("films")},
+            {"KALOSKOP_SCRIPT", dir.write("turn.txt", "wait 300\nkey 0\n")}};
+  }
+  std::string maps() const {
+    return testsupport::read_file("/proc/" + std::to_string(probe) + "/maps");
+  }
+};
+
+TEST_F(OpenedFileTest, TheViewerHoldsNeitherTheConverterNorTheFilmLibrariesUntilAFilmIsMade) {
+  ASSERT_TRUE(wait_for([&] { return paces().size() >= 3; }, 10000ms)) << errors();
+  EXPECT_NE(errors().find("water.xyz: warning: bonds perceived"), std::string::npos) << errors();
+  for (const char* library : {"/openbabel/", "libavcodec", "libavformat", "libswscale", "libgif"})
+    EXPECT_EQ(maps().find(library), std::string::npos) << library << " is loaded";
+  const long resident = resident_kb(probe);
+  EXPECT_GE(resident, 0);
+  EXPECT_LT(resident, resident_limit_kb);
+
+  x("xdotool key ctrl+F6");
+  ASSERT_TRUE(
+      wait_for([&] { return errors().find("kaloskop: recording") != std::string::npos; }, 5000ms))
+      << errors();
+  EXPECT_NE(maps().find("libavcodec"), std::string::npos);
+  std::this_thread::sleep_for(500ms);
+  x("xdotool key ctrl+F6");
+  x("xdotool key Escape");
+  x("xdotool key ctrl+q");
+  EXPECT_EQ(wait_exit(probe, 10000ms), 0) << errors();
+  probe = -1;
+  std::vector<std::filesystem::path> films;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path + "/films"))
+    films.push_back(e.path());
+  ASSERT_EQ(films.size(), 1u) << errors();
+  EXPECT_GT(std::filesystem::file_size(films[0]), 1000u) << films[0];
 }
 
 // Without a display SDL falls back to a video driver that shows nothing:
