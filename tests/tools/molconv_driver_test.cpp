@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -528,6 +529,36 @@ TEST(Program, TheReaderEndsWithTheConverter) {
     close(run.err);
   }
   EXPECT_TRUE(names_in(into).empty());
+}
+
+// Whether the process `pid` has Open Babel's plugins (its formats) mapped.
+bool maps_plugins(pid_t pid) {
+  std::istringstream maps(testsupport::read_file("/proc/" + std::to_string(pid) + "/maps"));
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/openbabel/") != std::string::npos &&
+        line.find("format.so") != std::string::npos)
+      return true;
+  return false;
+}
+
+// The library is loaded in the reader; the converter itself stays without
+// it (smaller, and quick to fork).
+TEST(Program, TheLibraryIsLoadedInTheReaderOnly) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string slow = dir.write("slow.smi", alkane(300));
+  const Started run = start_molconv({slow, "--into", into}, dir.path);
+  bool loaded = false;
+  for (int k = 0; k < 500 && !loaded; ++k) {
+    usleep(10000);
+    for (const pid_t reader : children_of(run.pid)) loaded = loaded || maps_plugins(reader);
+  }
+  EXPECT_TRUE(loaded) << "the reader reads with the library";
+  EXPECT_FALSE(maps_plugins(run.pid));
+  kill(run.pid, SIGKILL);
+  waitpid(run.pid, nullptr, 0);
+  close(run.out);
+  close(run.err);
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ bool read_smiles(const std::string& smiles, const ReadOptions& options,
 // Runs `work` (a reading) in a child process and hands back what it read:
 // a reader of Open Babel's that faults on a damaged file, or runs past the
 // reader limits, ends the child only, and the file gets a message. False
-// with `error` then. The child ends with the calling process.
+// with `error` then. The child ends with the calling process. Open Babel's
+// plugins are loaded into the calling process first (about 13 MB more
+// resident), so that the child of each such reading need not load them.
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
                 std::vector<Converted>& molecules, std::string& error);
 
@@ -85,8 +87,11 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
 // within the reader limits, the memory limit set again for each; one that
 // faults or passes a limit ends the child only and gets a message, and the
 // next reading gets a new child. `work(k, ...)` does the k-th reading, in
-// the child, which sees what the caller held when it was made. The child
-// ends with this object, or with the calling process.
+// the child, which sees what the caller held when it was made, and loads
+// Open Babel's plugins itself (about 15 ms, once for each child): the
+// caller stays without them, and a small process forks in a fraction of
+// the time a process with the library mapped takes, and ends sooner. The
+// child ends with this object, or with the calling process.
 class Readers {
  public:
   using Work = std::function<bool(size_t, std::vector<Converted>&, std::string&)>;
@@ -119,9 +124,10 @@ void set_reader_limits(const ReaderLimits& limits);
 // program on its way out (its child would end with it, but at once is better).
 void stop_reader();
 
-// A reader that has handed over its answer is not waited for while it
-// ends (that takes about a millisecond with the library mapped): the next
-// reading collects it, or this, waiting when `wait`.
+// A reader that has handed over its answer, or whose Readers ended, is
+// not waited for while it ends (that takes a millisecond or two with the
+// library mapped): the next reading collects it, or this, waiting when
+// `wait`.
 void collect_readers(bool wait);
 
 // The input format ids Open Babel offers, one "id -- description" each.

@@ -196,8 +196,10 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       }
     }
   }
+  // The reader ends by itself, collected by the next reading or
+  // collect_readers(), not waited for here.
   readers.end();
-  collect_readers(true);
+  collect_readers(false);
   return result;
 }
 

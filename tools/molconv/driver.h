@@ -25,9 +25,9 @@
 // options.limits; a file whose reading faults or passes a limit is reported
 // and skipped, and the next one gets a new child. The child ends with the
 // call, or with the caller; a caller that ends on a signal calls
-// stop_reader() from its handler to end it at once. Open Babel's plugins
-// are loaded into the calling process with the first file (about 13 MB more
-// resident), so that no reader loads them again. Writes past a file size
+// stop_reader() from its handler to end it at once. Open Babel itself is
+// loaded in the child only; the calling process stays without it. The
+// child's end is not waited for (collect_readers). Writes past a file size
 // limit fail with a message: SIGXFSZ is ignored from the first write on.
 #pragma once
 

@@ -312,9 +312,8 @@ bool Readers::read(size_t k, std::vector<Converted>& molecules, std::string& err
   // Within a reader, the reading is already apart.
   if (serving) return work_(k, molecules, error);
   collect_readers(false);
-  // Open Babel's plugins and tables are loaded here once, not again in
-  // each child.
-  prepare_library();
+  // The library is loaded in the child as it reads, not here: a caller
+  // without it forks a small process, and stays small itself.
   const ReaderLimits limits = reader_limits;
   const Request q{k, limits.memory_bytes};
   // A child left idle may have been ended from outside: a new one, once.
@@ -409,6 +408,9 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
     molecules.clear();
     return work(molecules, error);
   }
+  // Open Babel's plugins and tables are loaded here once, not again in the
+  // child of each such reading.
+  prepare_library();
   Readers once(
       [&](size_t, std::vector<Converted>& read, std::string& why) { return work(read, why); });
   return once.read(0, molecules, error);
