@@ -487,6 +487,15 @@ void display_thread(WindowShared& s) {
     s.opened.notify_all();
     if (ok) display.run();
   }
+  // Once the bell has rung, SDL's sound layer keeps a thread that looks for
+  // new sound devices, waking every 100 ms and listing the devices once a
+  // second; its teardown waits for that thread, so the program would end
+  // up to a listing later. The bell's device is closed by now, and the
+  // thread ends with the process.
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return;
+  }
   SDL_Quit();
 }
 
