@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -32,37 +31,44 @@ namespace molconv {
 
 namespace {
 
-// The child's answer, as length-prefixed strings and numbers.
-void put(std::string& out, const std::string& s) { out += std::to_string(s.size()) + ':' + s; }
-// The shortest text that reads back as the same number.
-void put(std::string& out, double v) {
-  char buf[40];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  put(out, std::string(buf, r.ptr));
+// The child's answer: numbers as their 8 bytes (both sides are this one
+// program), strings as their length and bytes.
+void put(std::string& out, uint64_t n) { out.append(reinterpret_cast<const char*>(&n), sizeof n); }
+void put(std::string& out, double v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put(std::string& out, const std::string& s) {
+  put(out, uint64_t(s.size()));
+  out += s;
 }
-void put(std::string& out, size_t n) { put(out, std::to_string(n)); }
 
 struct Reader {
   const std::string& in;
   size_t at = 0;
   bool ok = true;
-  std::string text() {
-    const size_t colon = in.find(':', at);
-    if (!ok || colon == std::string::npos || colon - at > 12) return ok = false, "";
-    const unsigned long long n = std::strtoull(in.c_str() + at, nullptr, 10);
-    if (n > in.size() - colon - 1) return ok = false, "";
-    std::string s = in.substr(colon + 1, size_t(n));
-    at = colon + 1 + size_t(n);
-    return s;
+  // The next `n` bytes, or null (and not ok) past the end.
+  const char* take(size_t n) {
+    if (!ok || n > in.size() - at) return ok = false, nullptr;
+    const char* p = in.data() + at;
+    at += n;
+    return p;
+  }
+  uint64_t number() {
+    uint64_t n = 0;
+    if (const char* p = take(sizeof n)) std::memcpy(&n, p, sizeof n);
+    return n;
   }
   double real() {
-    const std::string t = text();
     double v = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), v).ec != std::errc()) ok = false;
+    if (const char* p = take(sizeof v)) std::memcpy(&v, p, sizeof v);
     return v;
   }
+  std::string text() {
+    const uint64_t n = number();
+    if (n > in.size()) return ok = false, "";
+    const char* p = take(size_t(n));
+    return p != nullptr ? std::string(p, size_t(n)) : std::string();
+  }
   size_t count(size_t most) {
-    const unsigned long long n = std::strtoull(text().c_str(), nullptr, 10);
+    const uint64_t n = number();
     if (n > most) ok = false;
     return ok ? size_t(n) : 0;
   }
@@ -70,23 +76,23 @@ struct Reader {
 
 std::string encode(bool ok, const std::string& error, const std::vector<Converted>& molecules) {
   std::string out;
-  put(out, std::string(ok ? "1" : "0"));
+  put(out, uint64_t(ok));
   put(out, error);
-  put(out, molecules.size());
+  put(out, uint64_t(molecules.size()));
   for (const Converted& c : molecules) {
     put(out, c.title);
     put(out, c.refusal);
-    put(out, c.warnings.size());
+    put(out, uint64_t(c.warnings.size()));
     for (const std::string& w : c.warnings) put(out, w);
-    put(out, c.molecule.atoms.size());
+    put(out, uint64_t(c.molecule.atoms.size()));
     for (const Atom& a : c.molecule.atoms) {
       put(out, a.type);
       put(out, a.symbol);
       put(out, a.x), put(out, a.y), put(out, a.z);
     }
-    put(out, c.molecule.bonds.size());
+    put(out, uint64_t(c.molecule.bonds.size()));
     for (const Bond& b : c.molecule.bonds) {
-      put(out, size_t(b.a)), put(out, size_t(b.b));
+      put(out, uint64_t(b.a)), put(out, uint64_t(b.b));
       put(out, b.kind);
     }
   }
@@ -96,7 +102,7 @@ std::string encode(bool ok, const std::string& error, const std::vector<Converte
 bool decode(const std::string& in, bool& ok, std::string& error,
             std::vector<Converted>& molecules) {
   Reader r{in};
-  ok = r.text() == "1";
+  ok = r.count(1) == 1;
   error = r.text();
   const size_t n = r.count(in.size());
   for (size_t k = 0; k < n && r.ok; ++k) {
@@ -106,20 +112,22 @@ bool decode(const std::string& in, bool& ok, std::string& error,
     const size_t warnings = r.count(in.size());
     for (size_t i = 0; i < warnings && r.ok; ++i) c.warnings.push_back(r.text());
     const size_t atoms = r.count(size_t(max_atoms));
+    c.molecule.atoms.reserve(atoms);
     for (size_t i = 0; i < atoms && r.ok; ++i) {
       Atom a;
       a.type = r.text();
       a.symbol = r.text();
       a.x = r.real(), a.y = r.real(), a.z = r.real();
-      c.molecule.atoms.push_back(a);
+      c.molecule.atoms.push_back(std::move(a));
     }
     const size_t bonds = r.count(size_t(max_bonds));
+    c.molecule.bonds.reserve(bonds);
     for (size_t i = 0; i < bonds && r.ok; ++i) {
       Bond b;
       b.a = int(r.count(atoms));
       b.b = int(r.count(atoms));
       b.kind = r.text();
-      c.molecule.bonds.push_back(b);
+      c.molecule.bonds.push_back(std::move(b));
     }
     molecules.push_back(std::move(c));
   }
