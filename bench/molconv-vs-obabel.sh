@@ -2,12 +2,17 @@
 # The converter against Open Babel's own obabel (Debian package openbabel,
 # needed only here) on the same work, single-threaded, side by side: runs
 # alternate between the two, and each case reports both medians and their
-# ratio (molconv / obabel; below 1 is faster). molconv writes both of the
-# viewer's formats, obabel one Alchemy file, for each molecule (the SDF case
-# is also timed with molconv writing one). The cases: the 17 sample
+# ratio (molconv / obabel; below 1 is faster). The cases: the 17 sample
 # sources; an SDF of 105 molecules (the sample SDF files, repeated); a 2-D
 # drawing of cholesterol given 3-D coordinates (obabel --gen3d); a SMILES of
 # 51 atoms with hydrogens (retinol) to 3-D.
+# Like with like, each case first has molconv write one file for each
+# molecule (--to mol, Alchemy like obabel's -oalc; SDF for obabel's 3-D
+# builds), then, on a line of its own, both of the viewer's formats, as it
+# does by default: a second file written for each molecule, which obabel
+# does not do. What else differs: molconv writes each file under a hidden
+# name and renames it (never a partial file under a final name), gives each
+# molecule its first view, and reads in a child process within limits.
 # Usage: [RUNS=N] bench/molconv-vs-obabel.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,12 +69,14 @@ case_of() {
 }
 
 echo "median of $runs alternating runs each, one thread"
-case_of "17 sample sources" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
-case_of "SDF of 105 molecules" -- "$work/set105.sdf" -- "$work/set105.sdf" -oalc -O "$work/out/o.alc" -m
-# The same work as obabel's: one file for each molecule.
-case_of "  the same, *.mol only" -- "$work/set105.sdf" --to mol -- "$work/set105.sdf" -oalc \
+case_of "17 sample sources" -- "${samples[@]}" --to mol -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
+case_of "  both formats" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
+case_of "SDF of 105 molecules" -- "$work/set105.sdf" --to mol -- "$work/set105.sdf" -oalc \
   -O "$work/out/o.alc" -m
-case_of "2-D cholesterol to 3-D" -- "$work/chol2d.sdf" -- "$work/chol2d.sdf" --gen3d -osdf \
+case_of "  both formats" -- "$work/set105.sdf" -- "$work/set105.sdf" -oalc -O "$work/out/o.alc" -m
+case_of "2-D cholesterol to 3-D" -- "$work/chol2d.sdf" --to mol -- "$work/chol2d.sdf" --gen3d -osdf \
   -O "$work/out/o.sdf"
-case_of "SMILES of 51 atoms to 3-D" -- --smiles "$retinol" -- "-:$retinol" --gen3d -osdf \
+case_of "  both formats" -- "$work/chol2d.sdf" -- "$work/chol2d.sdf" --gen3d -osdf -O "$work/out/o.sdf"
+case_of "SMILES of 51 atoms to 3-D" -- --smiles "$retinol" --to mol -- "-:$retinol" --gen3d -osdf \
   -O "$work/out/o.sdf"
+case_of "  both formats" -- --smiles "$retinol" -- "-:$retinol" --gen3d -osdf -O "$work/out/o.sdf"
