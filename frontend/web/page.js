@@ -65,6 +65,7 @@
     inputs: 0, // inputs of the page the PC has taken
     drawn: 0, // pages the program turned in graphics modes
     pictureFrame: 0, // the frame when the canvas last changed
+    blinkOn: true, // the canvas shows the text cursor and blinking text
     inputFrame: 0, // the frame when the program last looked for input
     firstPictureMs: null, // the first picture, in ms after the page's start
     downloads: [], // names of the screenshots offered
@@ -79,7 +80,7 @@
   const page = {
     state,
 
-    showPicture(rgba, width, height) {
+    showPicture(rgba, width, height, frame, blinkOn) {
       if (screen.width !== width || screen.height !== height) {
         screen.width = width;
         screen.height = height;
@@ -90,7 +91,9 @@
       context.putImageData(image, 0, 0);
       if (placement && placement.smooth) drawView();
       state.pictures++;
+      state.frame = Math.max(state.frame, frame);
       state.pictureFrame = state.frame;
+      state.blinkOn = !!blinkOn;
       if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
     },
 
@@ -446,6 +449,7 @@
     preRun: [],
     print: log,
     printErr: (text) => {
+      console.error(text);
       log(text);
       if (text.startsWith('kaloskop: ')) say(text.slice('kaloskop: '.length));
     },

@@ -8,9 +8,11 @@
 // Each piece hands over to the page's script (page.js), which keeps its
 // state in Module.page.
 
-EM_JS(void, js_show_picture, (const uint8_t* rgba, int width, int height), {
-  Module.page.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
+EM_JS(void, js_show_picture,
+      (const uint8_t* rgba, int width, int height, double frame, bool blink_on), {
+        Module.page.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                                frame, blink_on);
+      });
 
 EM_JS(void, js_place_canvas, (int x, int y, int w, int h, int kx, int ky, bool smooth),
       { Module.page.placeCanvas(x, y, w, h, kx, ky, smooth); });
@@ -48,8 +50,8 @@ EM_JS(void, js_tell_finished, (int status), { Module.page.finished(status); });
 
 namespace frontend::web {
 
-void show_picture(const uint8_t* rgba, int width, int height) {
-  js_show_picture(rgba, width, height);
+void show_picture(const uint8_t* rgba, int width, int height, uint64_t frame, bool blink_on) {
+  js_show_picture(rgba, width, height, double(frame), blink_on);
 }
 
 void place_canvas(int x, int y, int w, int h, int kx, int ky, bool smooth) {

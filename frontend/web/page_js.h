@@ -9,8 +9,10 @@
 namespace frontend::web {
 
 // Shows a width x height picture of RGBA bytes on the screen canvas (at the
-// picture's own size) and counts it among the pictures shown.
-void show_picture(const uint8_t* rgba, int width, int height);
+// picture's own size) and counts it among the pictures shown; `frame` is
+// the display frame it belongs to, `blink_on` the phase of the text
+// cursor and blinking text it was taken in.
+void show_picture(const uint8_t* rgba, int width, int height, uint64_t frame, bool blink_on);
 // Places the screen canvas in the page: enlarged by kx, ky to whole pixel
 // blocks, then to w x h at x, y (CSS pixels times the device ratio), with a
 // smooth last step when `smooth`.

@@ -120,6 +120,9 @@ void WebHost::new_frame(uint64_t at_frame) {
   if (have_picture && pc::vga::picture_is(taken, blink_on)) return;
   pc::vga::take_picture(taken, blink_on);
   have_picture = true;
+  // Taken in the off phase, it still shows all there is when nothing on
+  // the screen blinks.
+  blink_phase = blink_on || pc::vga::picture_is(taken, true);
   show(taken);
 }
 
@@ -152,7 +155,7 @@ void WebHost::show(const pc::vga::Picture& picture) {
     }
   }
   if (w <= 0 || h <= 0) return;
-  show_picture(rgba.data(), w, h);
+  show_picture(rgba.data(), w, h, frame, graphics || blink_phase);
   if (w != shown_w || h != shown_h) {
     shown_w = w;
     shown_h = h;
@@ -200,6 +203,7 @@ void WebHost::beep() {
 void WebHost::finish(int status) {
   pc::vga::take_picture(taken, true);
   have_picture = true;
+  blink_phase = true;
   show(taken);
   tell_finished(status);
 }

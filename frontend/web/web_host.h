@@ -58,6 +58,7 @@ class WebHost final : public pc::Host {
 
   pc::vga::Picture taken;  // the picture on the canvas
   bool have_picture = false;
+  bool blink_phase = true;  // it shows the cursor and blinking text, if any
   pc::Frame rgb;
   std::vector<uint8_t> rgba;
   int shown_w = 0, shown_h = 0;

@@ -68,7 +68,7 @@ const cases = [
   // Other machines, from the page's address.
   { name: 's3', query: { adapter: 's3' }, sessions: [[...open_caffeine, 'shot view']] },
   { name: 'cirrus', query: { adapter: 'cirrus' }, sessions: [['key r', ...open_caffeine, 'shot view800']] },
-  { name: 'vesa-4k', query: { adapter: 'vesa', vbe: '4' }, sessions: [['key r', 'key r', ...open_caffeine, 'shot view']] },
+  { name: 'vesa-4k', query: { adapter: 'vesa', vbe: '4' }, sessions: [['key r', ...open_caffeine, 'shot view800', 'key esc', 'key r', ...open_caffeine, 'shot refused']] },
   { name: 'no-mouse', query: { mouse: 'off', cpu: '386' }, sessions: [['key i', 'shot menu']] },
   { name: 'plain-vga', query: { adapter: 'vga' }, sessions: [['ended']] },
   // The processor check's halt, with its own exit status.
@@ -201,7 +201,7 @@ function settled(page, inputs) {
     (n) => {
       const s = window.kaloskop.state;
       if (s.finished) return true; // its last picture stays
-      if (!s.started || s.inputs < n || s.keysWaiting > 0) return false;
+      if (!s.started || s.inputs < n || s.keysWaiting > 0 || s.waitKind < 2) return false;
       if (s.settleInputs !== n) {
         s.settleInputs = n;
         s.settleFrom = s.frame;
@@ -272,6 +272,10 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
     page.on('pageerror', (e) => failures.push(`${test.name}: page error ${e.message}`));
+    // A build with the sanitizers reports on the program's standard error.
+    page.on('console', (m) => {
+      if (/AddressSanitizer|LeakSanitizer|runtime error:/.test(m.text())) failures.push(`${test.name}: ${m.text()}`);
+    });
     const query = new URLSearchParams(test.query || {}).toString();
     let downloadCount = 0;
     for (const [n, session] of test.sessions.entries()) {
@@ -320,6 +324,8 @@ async function runCase(browser, base, test, work, nativeBinary, failures) {
           await page.mouse.wheel({ deltaY: arg === 'up' ? -100 : 100 });
           await settled(page, ++inputs);
         } else if (verb === 'shot') {
+          // A shot shows the text cursor: the canvas is taken in its phase.
+          await until(page, 'the cursor shown', () => window.kaloskop.state.blinkOn);
           compare(failures, test, arg, await canvasPicture(page), nativeDir, webDir);
         } else if (verb === 'download' || verb === 'button') {
           if (verb === 'download') {
