@@ -56,7 +56,10 @@ void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& 
     // 2 minor x q to the dividend.
     const int32_t q = n / 4;
     const int64_t two_major = 2 * int64_t(w.major), two_minor = 2 * int64_t(w.minor);
-    const auto [steps_per_q, rem_per_q] = FloorDiv(two_minor * q, two_major);
+    // Plain variables, not a structured binding: clang 14 (the fuzzers',
+    // the browser build's) cannot capture a binding in a lambda.
+    const std::pair<int64_t, int64_t> per_q = FloorDiv(two_minor * q, two_major);
+    const int64_t steps_per_q = per_q.first, rem_per_q = per_q.second;
     int64_t r = e_out - two_minor + two_major, o = o_out;
     const auto next = [&]() {
       r += rem_per_q;
