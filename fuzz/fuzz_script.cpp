@@ -116,9 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < lines.size(); ++i) {
     Script alone;
     std::string alone_error;
-    const bool line_ok = frontend::parse_script(lines[i], alone, alone_error);
+    // A byte-order mark is skipped at the start of a script only, so a later
+    // line is parsed alone behind an empty first line.
+    std::string behind = i == 0 ? "" : "\n";
+    behind += lines[i];
+    const int alone_line = i == 0 ? 1 : 2;
+    const bool line_ok = frontend::parse_script(behind, alone, alone_error);
     if (!ok && size_t(error_line(error)) == i + 1) {
-      FUZZ_CHECK(!line_ok && error_line(alone_error) == 1);
+      FUZZ_CHECK(!line_ok && error_line(alone_error) == alone_line);
       break;
     }
     FUZZ_CHECK(line_ok);
