@@ -473,6 +473,18 @@ void WindowDisplay::show_newest() {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool leak_checked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool leak_checked = true;
+#else
+constexpr bool leak_checked = false;
+#endif
+#else
+constexpr bool leak_checked = false;
+#endif
+
 void display_thread(WindowShared& s) {
   {
     WindowDisplay display(s);
@@ -491,8 +503,9 @@ void display_thread(WindowShared& s) {
   // new sound devices, waking every 100 ms and listing the devices once a
   // second; its teardown waits for that thread, so the program would end
   // up to a listing later. The bell's device is closed by now, and the
-  // thread ends with the process.
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+  // thread ends with the process. (Under a leak checker, which would count
+  // what the full teardown frees, the end waits.)
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0 && !leak_checked) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return;
   }

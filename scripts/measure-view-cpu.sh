@@ -3,10 +3,12 @@
 # molecule of 1000 atoms and 1000 bonds turning at the display's 70 frames a
 # second, 6 seconds at each of the four resolutions the options key `r`
 # offers, with the frames drawn and pictures shown a second (KALOSKOP_STATS)
-# and the resident size. The virtual desktop is SCREEN (1024x768 unless set).
+# and the resident size, then the resident size of `kaloskop FILE` in its
+# view. The virtual desktop is SCREEN (1024x768 unless set).
 # Usage: [SCREEN=WxH] scripts/measure-view-cpu.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$(pwd)
 build=${1:-build}
 home=$build/home
 [ -x "$home/kaloskop" ] || { echo "no $home/kaloskop: build first" >&2; exit 1; }
@@ -68,3 +70,16 @@ for presses in 0 1 2 3; do
       size, cpu, wall, 100 * cpu / wall, fp[1], fp[2], rss / 1024
   }'
 done
+
+# A start with a file of another format (converted apart, so the converter's
+# library stays out of the viewer): its view, turning, and its resident size.
+mkdir -p "$work/user"
+printf 'wait 3000\nkey 7\nwait 3000\nkey esc\nwait 500\nkey ctrl-q\n' > "$work/file.script"
+(cd "$work" && DISPLAY=$display KALOSKOP_DISPLAY=window KALOSKOP_SCRIPT="$work/file.script" \
+   HOME="$work/user" XDG_DATA_HOME="$work/user/data" XDG_CACHE_HOME="$work/user/cache" \
+   exec ./kaloskop "$repo/data/molecules/cytochrome-d1crj.pdb" >/dev/null 2>&1) &
+pid=$!
+sleep 5
+rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+wait "$pid" || true
+awk -v rss="$rss" 'BEGIN { printf "  kaloskop FILE (the cytochrome, a PDB file): %.0f MB resident\n", rss / 1024 }'
