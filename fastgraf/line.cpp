@@ -150,14 +150,16 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
     WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
     return;
   }
+  int64_t after = 0;  // where the walk's step after the last pixel leads
   EachBankPiece(w, [&](int64_t, int32_t n, uint16_t b, int64_t address) {
     const int64_t window_start = int64_t(b) << 16;
     int32_t o = int32_t(address - window_start);
     WalkPiece(w, WindowOf(b), n, o, e, c);
+    return after = window_start + o;
   });
   // The walk's last step: one minor step past the end point when the error
-  // term there, equal to the first, is not negative.
-  const int64_t last = w.AddressAt(w.count() - 1) + (w.e0() >= 0 ? w.minor_step : 0);
+  // term there is not negative, without the major step WalkPiece took.
+  const int64_t last = after - w.major_step;
   WindowOf(uint16_t(last >> 16));
 }
 

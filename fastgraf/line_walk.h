@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace fastgraf {
@@ -91,14 +92,21 @@ inline int64_t PieceEnd(const Walk& w, int64_t i, uint16_t bank) {
 }
 
 // piece(i, n, bank, address) for each run of pixels i .. i + n - 1 in one
-// bank, in the walk's order; `address` is pixel i's.
+// bank, in the walk's order; `address` is pixel i's. A piece that walks
+// its pixels may return the address the walk has reached after them,
+// which is the next piece's: that saves working it out again.
 template <class Piece>
 void EachBankPiece(const Walk& w, Piece piece) {
+  int64_t address = w.start;
   for (int64_t i = 0; i < w.count();) {
-    const int64_t address = w.AddressAt(i);
     const uint16_t bank = uint16_t(address >> 16);
     const int64_t end = PieceEnd(w, i, bank);
-    piece(i, int32_t(end - i), bank, address);
+    if constexpr (std::is_void_v<decltype(piece(i, 0, bank, address))>) {
+      piece(i, int32_t(end - i), bank, address);
+      address = w.AddressAt(end);
+    } else {
+      address = piece(i, int32_t(end - i), bank, address);
+    }
     i = end;
   }
 }
