@@ -33,8 +33,8 @@ struct Ran {
 };
 
 struct Limits {
-  long file_bytes = -1;    // largest file the export may write (a full disk)
-  int stop_after_ms = -1;  // SIGTERM after this long
+  long file_bytes = -1;            // largest file the export may write (a full disk)
+  bool stop_once_writing = false;  // SIGTERM once the film's partial file is there
 };
 
 // Where the runs convert the files given, instead of the user's own cache:
@@ -86,8 +86,19 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (limits.stop_after_ms >= 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(limits.stop_after_ms));
+  if (limits.stop_once_writing) {
+    // The signal comes while the film is being written, however long a
+    // loaded machine takes to get there.
+    const auto writing = [&] {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".part")) return true;
+      }
+      return false;
+    };
+    for (int waited_ms = 0; waited_ms < 60'000 && !writing(); waited_ms += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGTERM);
   }
   int raw = 0;
@@ -360,9 +371,13 @@ TEST_F(ExportTest, BadRequestsAndFailedWritesLeaveNoFile) {
       {"bad mode", {"--export", "a.gif", mol, "--mode", "1024x768"}, {}, 2, "640x480"},
       {"no such folder", {"--export", "missing/a.gif", mol}, {}, 1, "cannot write"},
       {"a file as folder", {"--export", "plain/a.gif", mol}, {}, 1, "cannot write"},
-      {"full disk", {"--export", "full.gif", mol}, {1000000, -1}, 1, "cannot write full.gif"},
-      {"full disk, mp4", {"--export", "full.mp4", mol}, {1000000, -1}, 1, "cannot write full.mp4"},
-      {"signal", {"--export", "long.mp4", mol, "--frames", "100000"}, {-1, 400}, 1, "interrupted"},
+      {"full disk", {"--export", "full.gif", mol}, {1000000, false}, 1, "cannot write full.gif"},
+      {"full disk, mp4",
+       {"--export", "full.mp4", mol},
+       {1000000, false},
+       1,
+       "cannot write full.mp4"},
+      {"signal", {"--export", "long.mp4", mol, "--frames", "100000"}, {-1, true}, 1, "interrupted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
