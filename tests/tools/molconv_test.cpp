@@ -442,6 +442,9 @@ TEST(ReadApart, AFaultOrAnExceptionInTheReaderBecomesAMessage) {
       },
       read, error));
   EXPECT_NE(error.find("position 52 beyond 49"), std::string::npos) << error;
+  EXPECT_FALSE(molconv::read_apart(
+      [](std::vector<molconv::Converted>&, std::string&) -> bool { throw 42; }, read, error));
+  EXPECT_NE(error.find("Open Babel failed"), std::string::npos) << error;
   // What a sound reading gives comes back whole.
   EXPECT_TRUE(molconv::read_apart(
       [](std::vector<molconv::Converted>& m, std::string&) {

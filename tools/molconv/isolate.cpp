@@ -231,6 +231,10 @@ struct Head {
     } catch (const std::exception& e) {
       why = std::string("Open Babel failed (") + e.what() + ")";
       ok = false;
+    } catch (...) {
+      // Never on into the caller's code, which this process shares.
+      why = "Open Babel failed (an exception of its own kind)";
+      ok = false;
     }
     const std::string answer = encode(ok, why, read);
     read.clear();
