@@ -370,7 +370,8 @@ std::string film_name(const std::string& folder, const std::string& name, Format
   };
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  const std::string ext = "." + std::string(extension(format));
+  std::string ext = ".";
+  ext += extension(format);
   const std::string base =
       lower(molconv::unique_name(molconv::upper(name), [&](const std::string& b) {
         const std::string leaf = lower(b) + ext;

@@ -248,7 +248,7 @@ TEST(CommandLine, HelpTheManualPageAndTheReadmeAgreeOnTheSettings) {
   pc::testing::TempDir user;
   const std::string help = run(user, {"--help"}).out;
   std::string page = testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/docs/kaloskop.1");
-  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.replace(at, 2, "-");
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.erase(at, 1);
   std::istringstream readme(
       testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/README.md"));
   int rows = 0;

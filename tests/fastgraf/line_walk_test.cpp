@@ -81,9 +81,8 @@ TEST(LineWalk, ClosedFormAndBankPiecesFollowTheSteppedWalk) {
       std::swap(y1, y2);
     }
     if (x1 == x2 || y1 == y2) continue;
-    SCOPED_TRACE("(" + std::to_string(x1) + ", " + std::to_string(y1) + ") - (" +
-                 std::to_string(x2) + ", " + std::to_string(y2) + "), line " +
-                 std::to_string(line));
+    SCOPED_TRACE(testing::Message()
+                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
     const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, origin);
     const std::vector<Pixel> pixels = Stepped(w);
     std::vector<Piece> runs;

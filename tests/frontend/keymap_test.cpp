@@ -94,7 +94,10 @@ TEST(KeyMap, TextBecomesKeystrokesOfTheCodePage) {
     std::vector<Keystroke> out;
     frontend::text_keystrokes(c.utf8, out);
     std::string got;
-    for (const Keystroke& k : out) got += (got.empty() ? "" : " ") + str(k);
+    for (const Keystroke& k : out) {
+      if (!got.empty()) got += ' ';
+      got += str(k);
+    }
     EXPECT_EQ(got, c.want);
   }
 }

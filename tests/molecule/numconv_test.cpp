@@ -149,7 +149,10 @@ TEST(NumberConversion, DecimalsWithoutFromCharsAgreeWithIt) {
   };
   for (int n = 0; n < 20000; ++n) {
     std::string number = digits(1 + int(random() % 20));
-    if (random() % 2) number += "." + digits(int(random() % 20));
+    if (random() % 2) {
+      number += '.';
+      number += digits(int(random() % 20));
+    }
     if (random() % 3 == 0) {
       number += random() % 2 ? "e" : "E";
       if (random() % 2) number += random() % 2 ? "-" : "+";
