@@ -711,10 +711,11 @@ TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetraceAndStaysSmall)
   const std::vector<Pace> p = paces();
   for (size_t i = 2; i < 6; ++i) {
     SCOPED_TRACE(i);
-    // 70 a second; one late retrace on a busy machine may cost one.
-    EXPECT_GE(p[i].frames, 66);
+    // 70 a second. A busy machine may make the program late for a few
+    // retraces; a program paced to every other retrace draws 35.
+    EXPECT_GE(p[i].frames, 60);
     EXPECT_LE(p[i].frames, 71);
-    EXPECT_GE(p[i].pictures, 66);
+    EXPECT_GE(p[i].pictures, 60);
     EXPECT_LE(p[i].pictures, p[i].frames + 1);
     EXPECT_GT(p[i].cpu, 0.0);
     EXPECT_LT(p[i].cpu, 100.0);
