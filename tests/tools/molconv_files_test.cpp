@@ -4,6 +4,7 @@
 // structure's own terms, bonds to metals, true messages and statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert.h"
@@ -588,6 +590,36 @@ TEST(LibraryMessages, CaughtCountedAndShownOnce) {
                                              "charge : 0 (repeated 2 times)"}));
   EXPECT_EQ(molconv::reading::counted({"a", "b", "a"}),
             (std::vector<std::string>{"a (repeated 2 times)", "b"}));
+  // One catching after another (the buffer emptied between them), one
+  // within another, and one in a process forked meanwhile: each gets its
+  // own lines, all of them and no others.
+  const auto catching = [](const std::string& text) {
+    molconv::reading::LibraryOutput output;
+    std::fputs(text.c_str(), stderr);
+    return output.finish();
+  };
+  const std::string long_text(100000, 'x');
+  for (const std::string& text : {long_text + "\nlast\n", std::string("short\n"), std::string(),
+                                  std::string("no line end")}) {
+    std::vector<std::string> expected;
+    for (std::string l; const char c : text + "\n")
+      if (c != '\n') l += c;
+      else if (!l.empty()) expected.push_back(std::exchange(l, ""));
+    EXPECT_EQ(catching(text), expected) << text.substr(0, 20);
+  }
+  {
+    molconv::reading::LibraryOutput outer;
+    std::puts("outer");
+    EXPECT_EQ(catching("inner\n"), std::vector<std::string>{"inner"});
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) _exit(catching("child\n") == std::vector<std::string>{"child"} ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(outer.finish(), std::vector<std::string>{"outer"});
+  }
+  EXPECT_EQ(catching("after\n"), std::vector<std::string>{"after"});
   for (auto [n, text] : std::vector<std::pair<size_t, const char*>>{
            {0, "0"}, {999, "999"}, {1000, "1,000"}, {10626, "10,626"}, {1234567, "1,234,567"}})
     EXPECT_EQ(molconv::reading::grouped(n), text);

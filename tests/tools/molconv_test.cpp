@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -558,6 +560,133 @@ TEST(Names, UpperCaseEightThreeAndUnique) {
   EXPECT_EQ(molconv::unique_name("CAFFEINE", taken), "CAFFEIN3");
   EXPECT_EQ(molconv::unique_name("X", taken), "X2");
   EXPECT_EQ(molconv::unique_name("NEW", taken), "NEW");
+}
+
+// ---- the fixed columns of *.mol ----
+
+// The *.mol file as printf writes it: the plain form of the writer's own
+// number formatting, which must give the same bytes.
+std::string printf_mol(const molconv::Molecule& m) {
+  const auto number = [](double v, std::string& field) {
+    if (!std::isfinite(v)) return false;
+    for (int decimals = 4; decimals >= 0; --decimals) {
+      char buf[400];
+      std::snprintf(buf, sizeof buf, "%8.*f", decimals, v);
+      if (std::string(buf).size() == 8) return field = buf, true;
+    }
+    return false;
+  };
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%5zu ATOMS,%6zu BONDS,     0 CHARGES\r\n", m.atoms.size(),
+                m.bonds.size());
+  std::string out = buf;
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    const molconv::Atom& a = m.atoms[k];
+    std::string first, second, third;
+    if (!number(a.z, first) || !number(a.y, second) || !number(-a.x, third)) return "";
+    std::snprintf(buf, sizeof buf, "%5zu %-4s  %s %s %s\r\n", k + 1, a.type.c_str(), first.c_str(),
+                  second.c_str(), third.c_str());
+    out += buf;
+  }
+  for (size_t k = 0; k < m.bonds.size(); ++k) {
+    const molconv::Bond& b = m.bonds[k];
+    const std::string kind = b.kind == "SINGLE" || b.kind.empty() ? "SINGLE" : b.kind;
+    std::snprintf(buf, sizeof buf, "%5zu %5d %5d  %-8s\r\n", k + 1, b.a, b.b, kind.c_str());
+    out += buf;
+  }
+  return out;
+}
+
+TEST(Writers, MolColumnsAreThoseOfPrintf) {
+  // Edge cases: signed zeros, halves exactly between two roundings (to the
+  // even one), the steps from 4 decimals down to none, what fits no longer,
+  // the tiny and the huge.
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.00005,
+                                -0.00005,
+                                0.00004999,
+                                0.03125,
+                                -0.03125,
+                                0.09375,
+                                1.5,
+                                2.5,
+                                0.5,
+                                -0.5,
+                                999.99995,
+                                999.9999499,
+                                -99.99995,
+                                9999.99995,
+                                99999.9995,
+                                999999.995,
+                                9999999.5,
+                                -9999999.5,
+                                -999999.5,
+                                12345678.5,
+                                12345679.5,
+                                99999999.4,
+                                99999999.5,
+                                -9999999.4,
+                                100000000.0,
+                                1e-300,
+                                -1e-300,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                1e300,
+                                -1.7976931348623157e308,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Each step's boundary and a few neighbours on either side of it.
+  for (double edge : {0.00005, 9.99995, 99.99995, 999.99995, 9999.99995, 99999.9995, 999999.995,
+                      9999999.5, 99999999.5, 999.5, 0.5}) {
+    for (double sign : {1.0, -1.0}) {
+      double v = sign * edge, w = v;
+      for (int k = 0; k < 4; ++k) {
+        v = std::nextafter(v, 0.0);
+        w = std::nextafter(w, sign * 1e300);
+        values.push_back(v);
+        values.push_back(w);
+      }
+    }
+  }
+  // Values at every scale, and halves of the last decimal that binary
+  // holds exactly.
+  std::mt19937_64 random(1234);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 9), sign(0, 1);
+  std::uniform_int_distribution<long> whole(-99999999, 99999999);
+  for (int k = 0; k < 30000; ++k) {
+    values.push_back((sign(random) ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random)));
+    values.push_back(double(whole(random)) / double(1 << (1 + k % 5)));
+  }
+  std::string out, error;
+  for (double v : values) {
+    molconv::Molecule m;
+    m.atoms = {{"C3", "C", -v, v, v}, {"NPL3", "N", 1.0, -v, 2.0}, {"H", "H", v, 0.25, -v}};
+    m.bonds = {{1, 2, "SINGLE"}, {2, 3, "AROMATIC"}};
+    const std::string expected = printf_mol(m);
+    SCOPED_TRACE(v);
+    if (expected.empty()) {
+      EXPECT_FALSE(molconv::write_mol(m, out, error));
+      continue;
+    }
+    ASSERT_TRUE(molconv::write_mol(m, out, error)) << error;
+    ASSERT_EQ(out, expected);
+  }
+  // The counts' and numbers' columns, each bond kind, and the widest file.
+  molconv::Molecule big;
+  const char* kinds[] = {"SINGLE", "DOUBLE", "TRIPLE", "AROMATIC", "AMIDE", "ODD"};
+  for (int k = 0; k < 999; ++k) {
+    big.atoms.push_back({k % 3 ? "C2" : "FE", "C", 0.37 * k, -1.1 * k, 1e-3 * k});
+    if (k > 0) big.bonds.push_back({k, k + 1, kinds[k % 6]});
+  }
+  ASSERT_TRUE(molconv::write_mol(big, out, error)) << error;
+  std::string expected = printf_mol(big);
+  // The plain form writes an unknown kind as it is; the writer as SINGLE.
+  for (size_t at; (at = expected.find("ODD     ")) != std::string::npos;)
+    expected.replace(at, 8, "SINGLE  ");
+  EXPECT_EQ(out, expected);
 }
 
 // ---- what the formats cannot hold ----

@@ -2,6 +2,7 @@
 // output and error directly, a line per atom; they are caught and handed on
 // as warnings, each distinct line once with how often it came.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,15 +36,47 @@ std::vector<std::string> counted(const std::vector<std::string>& lines) {
   return out;
 }
 
+namespace {
+
+// One buffer for all the catching of a process, emptied each time: a file
+// made and removed for each molecule costs more than reading it. A process
+// made by fork makes its own, so that two readers never share one; a
+// catching while another is under way (none is today) gets a file of its
+// own.
+struct Buffer {
+  int fd = -1;
+  pid_t owner = 0;
+  bool busy = false;
+};
+Buffer buffer;
+
+int new_buffer() {
+  int fd = memfd_create("molconv-library-output", MFD_CLOEXEC);
+  if (fd >= 0) return fd;
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return -1;
+  fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+  std::fclose(f);
+  return fd;
+}
+
+}  // namespace
+
 LibraryOutput::LibraryOutput() {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(stdout);
   std::fflush(stderr);
-  std::FILE* f = std::tmpfile();
-  if (f == nullptr) return;
-  file_ = dup(fileno(f));
-  std::fclose(f);
+  if (buffer.owner != getpid()) {
+    if (buffer.fd >= 0) close(buffer.fd);
+    buffer = Buffer{new_buffer(), getpid(), false};
+  }
+  if (!buffer.busy && buffer.fd >= 0) {
+    file_ = buffer.fd;
+    buffer.busy = true;
+  } else {
+    file_ = new_buffer();
+  }
   if (file_ < 0) return;
   saved_out_ = dup(1);
   saved_err_ = dup(2);
@@ -65,10 +98,20 @@ std::vector<std::string> LibraryOutput::finish() {
   std::string text;
   char buf[65536];
   // At most the first few megabytes: enough to tell the lines apart.
-  if (lseek(file_, 0, SEEK_SET) == 0)
-    for (ssize_t n; text.size() < (size_t(8) << 20) && (n = read(file_, buf, sizeof buf)) > 0;)
-      text.append(buf, size_t(n));
-  close(file_);
+  for (ssize_t n; text.size() < (size_t(8) << 20) &&
+                  (n = pread(file_, buf, sizeof buf, off_t(text.size()))) > 0;)
+    text.append(buf, size_t(n));
+  if (file_ == buffer.fd) {
+    // Emptied for the next catching, which then writes from the start; a
+    // buffer that cannot be emptied is given up for a new one.
+    if (!text.empty() && (ftruncate(file_, 0) != 0 || lseek(file_, 0, SEEK_SET) != 0)) {
+      close(file_);
+      buffer.fd = new_buffer();
+    }
+    buffer.busy = false;
+  } else {
+    close(file_);
+  }
   file_ = -1;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {

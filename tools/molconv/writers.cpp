@@ -1,6 +1,7 @@
 // Writers of the viewer's formats: "*.mol" in fixed columns and "*.dat" in
 // delimited fact lines, both with CR LF line ends.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,15 +17,28 @@ namespace {
 
 constexpr const char* crlf = "\r\n";
 
+// `text` right-aligned in `width` columns (wider text as it is).
+void right(std::string& out, std::string_view text, size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+void right(std::string& out, size_t n, size_t width) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, n);
+  right(out, std::string_view(buf, size_t(r.ptr - buf)), width);
+}
+
 // A coordinate in 8 columns, right-aligned, with as many of 4 decimals as
-// fit. False when not even the integer part fits.
-bool mol_number(double v, std::string& field) {
+// fit (as printf's "%8.4f" down to "%8.0f": exact decimal rounding, halves
+// to even). False when not even the integer part fits.
+bool mol_number(double v, std::string& out) {
   if (!std::isfinite(v)) return false;
   for (int decimals = 4; decimals >= 0; --decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%8.*f", decimals, v);
-    if (std::string(buf).size() == 8) {
-      field = buf;
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc() && r.ptr - buf <= 8) {
+      right(out, std::string_view(buf, size_t(r.ptr - buf)), 8);
       return true;
     }
   }
@@ -54,10 +68,10 @@ bool check_counts(const Molecule& m, std::string& error) {
 }
 
 // The padded 8-column bond kind of "*.mol".
-std::string mol_bond_kind(std::string_view kind) {
+std::string_view mol_bond_kind(std::string_view kind) {
   for (std::string_view k : {"DOUBLE  ", "TRIPLE  ", "AROMATIC", "AMIDE   "}) {
     std::string_view word = k.substr(0, k.find(' '));
-    if (kind == word) return std::string(k);
+    if (kind == word) return k;
   }
   return "SINGLE  ";
 }
@@ -67,30 +81,32 @@ std::string mol_bond_kind(std::string_view kind) {
 bool write_mol(const Molecule& m, std::string& out, std::string& error) {
   if (!check_counts(m, error)) return false;
   out.clear();
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%5zu ATOMS,%6zu BONDS,     0 CHARGES", m.atoms.size(),
-                m.bonds.size());
-  out += buf;
+  right(out, m.atoms.size(), 5);
+  out += " ATOMS,";
+  right(out, m.bonds.size(), 6);
+  out += " BONDS,     0 CHARGES";
   out += crlf;
   for (size_t k = 0; k < m.atoms.size(); ++k) {
     const Atom& a = m.atoms[k];
-    std::string name = a.type;
+    const std::string& name = a.type;
     if (name.empty() || name.size() > 4 || name.find(' ') != std::string::npos) {
       error = "atom " + std::to_string(k + 1) + ": the type \"" + name +
               "\" does not fit the 4 columns of a *.mol atom line";
       return false;
     }
+    right(out, k + 1, 5);
+    out += ' ';
+    out += name;
+    out.append(4 - name.size() + 2, ' ');
     // The reader takes the first column as depth (zk), the second as yk and
     // the third as xk, and draws a positive xk left of the centre.
-    std::string first, second, third;
-    if (!mol_number(a.z, first) || !mol_number(a.y, second) || !mol_number(-a.x, third)) {
+    const bool fits = mol_number(a.z, out) && (out += ' ', mol_number(a.y, out)) &&
+                      (out += ' ', mol_number(-a.x, out));
+    if (!fits) {
       error = "atom " + std::to_string(k + 1) +
               ": a coordinate does not fit the 8 columns of a *.mol atom line";
       return false;
     }
-    std::snprintf(buf, sizeof buf, "%5zu %-4s  %s %s %s", k + 1, name.c_str(), first.c_str(),
-                  second.c_str(), third.c_str());
-    out += buf;
     out += crlf;
   }
   for (size_t k = 0; k < m.bonds.size(); ++k) {
@@ -102,9 +118,14 @@ bool write_mol(const Molecule& m, std::string& out, std::string& error) {
       return false;
     }
     // The kind keeps its padding to 8 columns: the reader compares all 8.
-    std::snprintf(buf, sizeof buf, "%5zu %5d %5d  %s", k + 1, b.a, b.b,
-                  mol_bond_kind(b.kind).c_str());
-    out += buf;
+    // The atom numbers are at least 1 (check_counts).
+    right(out, k + 1, 5);
+    out += ' ';
+    right(out, size_t(b.a), 5);
+    out += ' ';
+    right(out, size_t(b.b), 5);
+    out += "  ";
+    out += mol_bond_kind(b.kind);
     out += crlf;
   }
   return true;
