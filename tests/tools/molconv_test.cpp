@@ -689,6 +689,49 @@ TEST(Writers, MolColumnsAreThoseOfPrintf) {
   EXPECT_EQ(out, expected);
 }
 
+// The *.dat file as string concatenation writes it: the plain form of the
+// writer's.
+std::string plain_dat(const molconv::Molecule& m) {
+  std::string name;
+  for (char c : m.name)
+    name += std::isalnum((unsigned char)c) ? char(std::tolower((unsigned char)c)) : '_';
+  if (name.empty()) name = "molecule";
+  std::vector<bool> bonded(m.atoms.size() + 1, false);
+  for (const molconv::Bond& b : m.bonds) bonded[size_t(b.a)] = bonded[size_t(b.b)] = true;
+  std::string out = "chemical_name(" + name + ").\r\n";
+  const auto bond_line = [&](int a, int b) {
+    out += "chemical(" + name + ",b(" + std::to_string(a) + ",\"" + m.atoms[size_t(a - 1)].symbol +
+           "\",0,0," + std::to_string(b) + ")).\r\n";
+  };
+  for (const molconv::Bond& b : m.bonds) bond_line(b.b, b.a), bond_line(b.a, b.b);
+  for (size_t k = 1; k <= m.atoms.size(); ++k)
+    if (!bonded[k]) bond_line(int(k), int(k));
+  out += "chemical(" + name + ",b(0,\"\",0,0,0)).\r\n";
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    const molconv::Atom& a = m.atoms[k];
+    out += "a(" + std::to_string(k + 1) + ",p(" + std::to_string(std::lrint(-a.x * 2000.0)) + "," +
+           std::to_string(std::lrint(a.y * 2000.0)) + "," +
+           std::to_string(std::lrint(a.z * 2000.0)) + ",0)).\r\n";
+  }
+  return out + "atom_count(" + std::to_string(m.atoms.size() + 1) + ").\r\n";
+}
+
+TEST(Writers, DatLinesAreThoseOfThePlainForm) {
+  molconv::Molecule m;
+  std::mt19937_64 random(99);
+  std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
+  for (int k = 0; k < 400; ++k)
+    m.atoms.push_back({"C3", k % 7 ? "C" : "Fe", coordinate(random) / double(1 + k % 1000),
+                       -0.00025 * k, k % 5 ? coordinate(random) : -0.0});
+  for (int k = 1; k < 300; k += 2) m.bonds.push_back({k, k + 1, "SINGLE"});
+  for (const char* name : {"", "Caffeine 2-(x)", "A"}) {
+    m.name = name;
+    std::string out, error;
+    ASSERT_TRUE(molconv::write_dat(m, out, error)) << error;
+    EXPECT_EQ(out, plain_dat(m)) << name;
+  }
+}
+
 // ---- what the formats cannot hold ----
 
 TEST(Writers, RefuseWhatTheFormatsCannotHold) {

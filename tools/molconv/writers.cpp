@@ -155,6 +155,7 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
     return false;
   }
   std::vector<long> fields;
+  fields.reserve(3 * m.atoms.size());
   for (const Atom& a : m.atoms)
     for (double v : {-a.x, a.y, a.z}) {
       const double scaled = v * 2000.0;
@@ -165,10 +166,27 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
       fields.push_back(std::lrint(scaled));
     }
   const std::string name = dat_name(m.name);
-  out = "chemical_name(" + name + ")." + crlf;
+  const auto number = [&](long n) {
+    char buf[24];
+    out.append(buf, size_t(std::to_chars(buf, buf + sizeof buf, n).ptr - buf));
+  };
+  out.clear();
+  out.reserve(64 + (2 * m.bonds.size() + lone) * (name.size() + 40) + m.atoms.size() * 48);
+  out += "chemical_name(";
+  out += name;
+  out += ").";
+  out += crlf;
   const auto bond_line = [&](int a, int b) {
-    out += "chemical(" + name + ",b(" + std::to_string(a) + ",\"" + symbol[a] + "\",0,0," +
-           std::to_string(b) + "))." + crlf;
+    out += "chemical(";
+    out += name;
+    out += ",b(";
+    number(a);
+    out += ",\"";
+    out += symbol[size_t(a)];
+    out += "\",0,0,";
+    number(b);
+    out += ")).";
+    out += crlf;
   };
   for (const Bond& b : m.bonds) {
     bond_line(b.b, b.a);
@@ -176,12 +194,26 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
   }
   for (size_t k = 1; k <= m.atoms.size(); ++k)
     if (!bonded[k]) bond_line(int(k), int(k));
-  out += "chemical(" + name + ",b(0,\"\",0,0,0))." + crlf;
-  for (size_t k = 0; k < m.atoms.size(); ++k)
-    out += "a(" + std::to_string(k + 1) + ",p(" + std::to_string(fields[3 * k]) + "," +
-           std::to_string(fields[3 * k + 1]) + "," + std::to_string(fields[3 * k + 2]) + ",0))." +
-           crlf;
-  out += "atom_count(" + std::to_string(m.atoms.size() + 1) + ")." + crlf;
+  out += "chemical(";
+  out += name;
+  out += ",b(0,\"\",0,0,0)).";
+  out += crlf;
+  for (size_t k = 0; k < m.atoms.size(); ++k) {
+    out += "a(";
+    number(long(k + 1));
+    out += ",p(";
+    number(fields[3 * k]);
+    out += ',';
+    number(fields[3 * k + 1]);
+    out += ',';
+    number(fields[3 * k + 2]);
+    out += ",0)).";
+    out += crlf;
+  }
+  out += "atom_count(";
+  number(long(m.atoms.size() + 1));
+  out += ").";
+  out += crlf;
   return true;
 }
 
