@@ -61,6 +61,7 @@ with a line naming the variable, status 2):
   KALOSKOP_CPU       386, 286, 8086                                  (386)
   KALOSKOP_SCALE     sharp, integer, nearest                       (sharp)
   KALOSKOP_STATS     1: the window's pace once a second on stderr, 0     (0)
+  VESA               any non-empty value: the program uses the VESA BIOS
   XDG_DATA_HOME, XDG_CACHE_HOME  where the options and the converted files go
 
 The window's own keys (the program never sees them):
@@ -71,9 +72,11 @@ The window's own keys (the program never sees them):
   Ctrl+F6            starts and stops a film kaloskop-NNNN.mp4 there
   mouse wheel        + and - (zoom) in the view
 
-Exit status: the program's own (0), 1 when no FILE could be opened or the
-user's folder cannot be made, 2 for a bad option or setting, 124 when a
-headless script ran out.
+Exit status: 0 when the program ended normally; 1 when no FILE could be
+opened or the user's folder cannot be made; 2 for a bad option or setting,
+or no display; 3 when a headless run could not write a shot; 124 when a
+headless script ran out; 130 when the processor check fails (an 8086 or 286
+set by KALOSKOP_CPU); a run-time error's number when one ends the program.
 )";
 
 // Started from the desktop's entry: a window on a display, and no terminal

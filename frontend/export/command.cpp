@@ -45,6 +45,11 @@ it, several at once.
   -j N             films written at once (default: one a processor)
   --force          replace an existing output
   -i FORMAT, --keep-axes, --no-hydrogens   as the converter takes them
+
+An output is never left half written: each is written beside its name and
+moved there when complete. Exit status: 0 when every file was written, 1 when
+one could not be (it is named, and the others are still written), 2 for a bad
+option or an unknown format.
 )";
 
 namespace {

@@ -92,7 +92,7 @@ Each file written is reported as: NAME.MOL  ATOMS atoms, BONDS bonds.
 Warnings and refusals go to the error output. Exit status: 0 when everything
 was written, 1 when something was refused or unreadable, 2 for a bad command.
 
-Example:  molconv 1crn.pdb caffeine.sdf --into ~/kaloskop
+Example:  mkdir -p ~/kaloskop && molconv caffeine.sdf --into ~/kaloskop
 )";
 
 // "512", "512M", "2G", "800K": a size in bytes (megabytes when no unit
@@ -129,7 +129,7 @@ void end_on_signal(int signal) {
 
 int usage(const std::string& why) {
   std::cerr << "molconv: " << why
-            << "\nusage: molconv [--] FILE... [--into DIR] [--to mol|dat|both]"
+            << "\nusage: molconv [options] [--] FILE... [--into DIR] [--to mol|dat|both]"
             << " (molconv --help says more)\n";
   return 2;
 }
