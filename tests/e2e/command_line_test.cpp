@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -272,3 +273,49 @@ TEST(CommandLine, HelpTheManualPageAndTheReadmeAgreeOnTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text from the line that starts with `head` to the next blank line (or
+// the next section of the manual page).
+std::string paragraph_from(const std::string& text, const std::string& head) {
+  const size_t from = text.find(head);
+  if (from == std::string::npos) return {};
+  size_t end = text.find("\n\n", from);
+  const size_t section = text.find("\n.SH", from + 1);
+  if (section < end) end = section;
+  return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+}  // namespace
+
+// Each exit status the program gives is named by --help, the manual page and
+// the README alike.
+TEST(CommandLine, HelpTheManualPageAndTheReadmeNameEveryExitStatus) {
+  pc::testing::TempDir user;
+  const std::string help = paragraph_from(run(user, {"--help"}).out, "Exit status:");
+  const std::string page =
+      paragraph_from(testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/docs/kaloskop.1"),
+                     ".SH EXIT STATUS");
+  const std::string readme =
+      paragraph_from(testsupport::read_file(std::string(KALOSKOP_SOURCE_DIR) + "/README.md"),
+                     "The exit status of `kaloskop`:");
+  const struct {
+    const char* name;
+    const std::string& text;
+  } documents[] = {{"--help", help}, {"kaloskop.1", page}, {"README.md", readme}};
+  for (const auto& d : documents) {
+    ASSERT_FALSE(d.text.empty()) << d.name;
+    for (const char* status : {"0", "1", "2", "3", "124", "130"}) {
+      // The number as a word of its own, not a digit of another.
+      bool named = false;
+      for (size_t at = d.text.find(status); at != std::string::npos && !named;
+           at = d.text.find(status, at + 1)) {
+        const size_t after = at + std::string(status).size();
+        named = (at == 0 || !std::isdigit((unsigned char)d.text[at - 1])) &&
+                (after == d.text.size() || !std::isdigit((unsigned char)d.text[after]));
+      }
+      EXPECT_TRUE(named) << d.name << " does not name exit status " << status;
+    }
+  }
+}

@@ -1,5 +1,5 @@
 // The README's demo script, as the README gives it, run headless: it opens
-// the molecule its shot is named after.
+// the molecule its shot is named after, and the run leaves the exit shot.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +44,11 @@ TEST(ReadmeDemo, OpensCaffeineAndShootsIt) {
     if (testsupport::bg(attr, 16, row) == 4) selected = row;
   ASSERT_NE(selected, 0);
   EXPECT_EQ(back[size_t(selected - 1)].substr(14, 12), "CAFFEINE.MOL");
+  // Beside the script's own shots, the README names the shot of the screen
+  // the program ended on.
+  EXPECT_EQ(testsupport::shot_text(r, "exit").size(), 25u);
+  testsupport::Image last;
+  EXPECT_TRUE(testsupport::shot_png(r, "exit", last));
 }
 
 }  // namespace
