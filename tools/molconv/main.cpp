@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const help_text =
-    R"(usage: molconv [options] [--] FILE... [--into DIR] [--to mol|dat|both]
+    R"(usage: molconv [options] FILE... [--into DIR] [--to mol|dat|both]
+       molconv [options] -- FILE...   (every argument after -- is a file)
 
 Reads every molecule of each FILE with Open Babel's library and writes it
 for Kaloskop: NAME.MOL and NAME.DAT (both by default) into DIR (default: the
@@ -43,7 +44,8 @@ current folder). The format comes from the file name's extension (.pdb, .sdf,
   --timeout SECONDS the time each file's reading may take (default 60);
                     0: no limit. A file that passes either is skipped.
   --formats         list the formats Open Babel reads
-  --                the arguments after it are files (one named -x.sdf)
+  --                the arguments after it are files (one named -x.sdf),
+                    options too: give them before it
   --help            this text
 
 Structures (PDB, mmCIF, PQR, GRO): the selections are made before anything
@@ -129,7 +131,7 @@ void end_on_signal(int signal) {
 
 int usage(const std::string& why) {
   std::cerr << "molconv: " << why
-            << "\nusage: molconv [options] [--] FILE... [--into DIR] [--to mol|dat|both]"
+            << "\nusage: molconv [options] FILE... [--into DIR] [--to mol|dat|both]"
             << " (molconv --help says more)\n";
   return 2;
 }
