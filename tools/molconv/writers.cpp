@@ -97,11 +97,14 @@ bool write_mol(const Molecule& m, std::string& out, std::string& error) {
     right(out, k + 1, 5);
     out += ' ';
     out += name;
-    out.append(4 - name.size() + 2, ' ');
+    out.append(4 - name.size() + 1, ' ');
     // The reader takes the first column as depth (zk), the second as yk and
     // the third as xk, and draws a positive xk left of the centre.
-    const bool fits = mol_number(a.z, out) && (out += ' ', mol_number(a.y, out)) &&
-                      (out += ' ', mol_number(-a.x, out));
+    bool fits = true;
+    for (const double v : {a.z, a.y, -a.x}) {
+      out += ' ';
+      if (!(fits = mol_number(v, out))) break;
+    }
     if (!fits) {
       error = "atom " + std::to_string(k + 1) +
               ": a coordinate does not fit the 8 columns of a *.mol atom line";
