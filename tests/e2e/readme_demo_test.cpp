@@ -51,4 +51,28 @@ TEST(ReadmeDemo, OpensCaffeineAndShootsIt) {
   EXPECT_TRUE(testsupport::shot_png(r, "exit", last));
 }
 
+// The README's first command after the install, `kaloskop FILE` from the top
+// of the source tree: it opens the file's view, and Escape leads to the menu
+// that lists it.
+TEST(ReadmeDemo, TheInstallsExampleFileOpensInItsViewThenTheMenuListsIt) {
+  const std::string readme = testsupport::read_file(KALOSKOP_SOURCE_DIR "/README.md");
+  const std::string head = "Then open a molecule file";
+  const size_t block = readme.find("```sh\nkaloskop ", readme.find(head));
+  ASSERT_NE(block, std::string::npos) << "no example after \"" << head << "\"";
+  const size_t from = block + std::string("```sh\nkaloskop ").size();
+  const std::string file = readme.substr(from, readme.find('\n', from) - from);
+  ASSERT_EQ(file.find(' '), std::string::npos) << file;
+  testsupport::RunOptions o;
+  o.args = {KALOSKOP_SOURCE_DIR "/" + file};
+  o.script = "wait 2000\nshot view\nkey esc\nwait 300\nshot menu\nkey ctrl-q\n";
+  const testsupport::RunResult r = testsupport::run_kaloskop(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  testsupport::Image view;
+  ASSERT_TRUE(testsupport::shot_png(r, "view", view));
+  EXPECT_EQ(view.width, 640);
+  std::string menu;
+  for (const std::string& line : testsupport::shot_text(r, "menu")) menu += line + "\n";
+  EXPECT_NE(menu.find("CAFFEINE"), std::string::npos) << menu;
+}
+
 }  // namespace
