@@ -30,6 +30,7 @@
 #include "frontend/window_keys.h"
 #include "frontend/window_present.h"
 #include "frontend/window_shared.h"
+#include "pc/vga/retrace.h"
 
 namespace frontend {
 
@@ -164,6 +165,11 @@ class WindowDisplay {
   uint32_t notice_until = 0;                 // when the title's notice ends (0: none shown)
   int x_fd = -1;                             // the X connection, when the window is on one
   std::unique_ptr<ScreenRecorder> recorder;  // the film under way
+  // The picture on screen, from which PC frame and since when: a film
+  // starts with it, since a still screen hands over no new one.
+  std::shared_ptr<const pc::vga::Picture> on_screen;
+  uint64_t on_screen_frame = 0;
+  std::chrono::steady_clock::time_point on_screen_since;
   std::vector<std::unique_ptr<ScreenRecorder>> finishing;  // stopped, still being written
 };
 
@@ -372,6 +378,15 @@ void WindowDisplay::toggle_recording() {
     if (made->start(s.shots_folder, said)) {
       std::fprintf(stderr, "kaloskop: recording %s\n", said.c_str());
       recorder = std::move(made);
+      if (on_screen != nullptr) {
+        // The PC's frames since that picture came, on the real clock the
+        // window runs by.
+        const double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - on_screen_since)
+                .count();
+        recorder->picture(on_screen,
+                          on_screen_frame + uint64_t(since * pc::vga::frames_per_second));
+      }
     } else {
       std::fprintf(stderr, "kaloskop: %s\n", said.c_str());
     }
@@ -469,6 +484,9 @@ void WindowDisplay::show_newest() {
   s.pictures_shown.fetch_add(1, std::memory_order_relaxed);
   if (s.observer) s.observer(picture, frame);
   if (recorder != nullptr) recorder->picture(picture, frame);
+  on_screen = std::move(picture);
+  on_screen_frame = frame;
+  on_screen_since = std::chrono::steady_clock::now();
 }
 
 }  // namespace

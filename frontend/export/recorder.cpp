@@ -14,6 +14,7 @@
 
 #include "frontend/export/output.h"
 #include "frontend/export/video.h"
+#include "pc/vga/retrace.h"
 
 namespace frontend::exporting {
 
@@ -22,7 +23,7 @@ namespace {
 // Pictures that may wait for the encoder: a quarter of a second at the
 // display's rate, for a moment's hold-up of the machine.
 constexpr size_t queue_depth = 18;
-constexpr int ticks_per_second = 70;
+constexpr int ticks_per_second = pc::vga::frames_per_second;
 
 class ScreenFilm final : public ScreenRecorder {
  public:
@@ -153,7 +154,10 @@ class ScreenFilm final : public ScreenRecorder {
       ++frames;
     }
     if (ok && opened) ok = video.finish();
-    if (ok && !opened) why = "nothing was shown";
+    if (ok && !opened) {
+      ok = false;
+      why = "nothing was shown";
+    }
     if (ok && opened) {
       std::string error;
       ok = partial.commit(true, error);

@@ -6,6 +6,7 @@
 
 namespace pc::vga {
 
+constexpr int frames_per_second = 70;
 constexpr uint64_t frame_us_times_70 = 1000000;  // a frame lasts 1e6 / 70 us
 constexpr uint64_t retrace_us = 600;             // retrace at the start of each frame
 

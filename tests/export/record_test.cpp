@@ -75,22 +75,28 @@ std::string run_text(const std::string& command) {
   return text;
 }
 
-TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
-  if (!have("Xvfb") || !have("xdotool") || !have("ffprobe"))
-    GTEST_SKIP() << "no Xvfb, xdotool or ffprobe";
+// What a recording in the window left: the film's stream as ffprobe
+// reads it (codec, size, pixel format, frames decoded), the program's
+// standard error, and how many files the shots folder holds besides it.
+struct Recorded {
+  std::string probed, err;
+  size_t entries = 0;
+  int frames() const {
+    const size_t comma = probed.find_last_of(',');
+    return comma == std::string::npos ? 0 : std::atoi(probed.c_str() + comma + 1);
+  }
+};
+
+// Runs the program in a window with `script`, and Ctrl+F6 once the script
+// has had `settle` to act, again `length` later.
+void record_in_window(const std::string& script, std::chrono::milliseconds settle,
+                      std::chrono::milliseconds length, Recorded& out) {
   std::string display;
   const pid_t xvfb = start_xvfb(display);
   ASSERT_FALSE(display.empty()) << "the virtual X server did not start";
   char name[] = "/tmp/ksrecXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name;
-  // The caffeine view, turning.
-  std::string script = "wait 1500\nkey home\n";
-  for (const std::string& file : testsupport::home_files(".DAT")) {
-    if (file == "CAFFEINE.DAT") break;
-    script += "key down\n";
-  }
-  script += "key enter\nwait 300\nkey 6\n";
   {
     std::FILE* f = std::fopen((folder + "/script.txt").c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -118,8 +124,7 @@ TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
       run_text(x + "timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
   ASSERT_FALSE(window.empty()) << testsupport::read_file(err);
   run_text(x + "xdotool windowfocus --sync " + window);
-  // The view is up and turning after the script's first two seconds.
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(settle);
   run_text(x + "xdotool key ctrl+F6");
   EXPECT_TRUE(wait_for(
       [&] {
@@ -128,7 +133,7 @@ TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
       },
       5000ms))
       << run_text(x + "xdotool getwindowname " + window);
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(length);
   run_text(x + "xdotool key ctrl+F6");
   EXPECT_TRUE(wait_for(
       [&] { return testsupport::read_file(err).find("recorded ") != std::string::npos; }, 10000ms))
@@ -145,25 +150,49 @@ TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
 
-  const std::string film = folder + "/kaloskop-0001.mp4";
-  const std::string probed = run_text(
+  out.probed = run_text(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=codec_name,width,height,pix_fmt,nb_read_frames -of csv=p=0 " +
-      film + " 2>&1");
-  EXPECT_TRUE(probed.starts_with("h264,640,480,yuv420p,")) << probed;
-  const size_t comma = probed.find_last_of(',');
-  const int frames = comma == std::string::npos ? 0 : std::atoi(probed.c_str() + comma + 1);
-  // A second and a half of a view that draws a frame every other retrace.
-  EXPECT_GT(frames, 20) << probed;
-  EXPECT_LT(frames, 200) << probed;
-  // Nothing but the film and the test's own files is left.
-  size_t entries = 0;
+      folder + "/kaloskop-0001.mp4 2>&1");
+  out.err = testsupport::read_file(err);
   for (const auto& e : fs::directory_iterator(folder)) {
     (void)e;
-    ++entries;
+    ++out.entries;
   }
-  EXPECT_EQ(entries, 3u) << "only script, errors and film";
   fs::remove_all(folder);
+}
+
+bool have_window_tools() { return have("Xvfb") && have("xdotool") && have("ffprobe"); }
+
+TEST(Recording, CtrlF6RecordsThePlayingViewIntoAFilm) {
+  if (!have_window_tools()) GTEST_SKIP() << "no Xvfb, xdotool or ffprobe";
+  // The caffeine view, turning.
+  std::string script = "wait 1500\nkey home\n";
+  for (const std::string& file : testsupport::home_files(".DAT")) {
+    if (file == "CAFFEINE.DAT") break;
+    script += "key down\n";
+  }
+  script += "key enter\nwait 300\nkey 6\n";
+  Recorded film;
+  // The view is up and turning after the script's first two seconds.
+  record_in_window(script, 2500ms, 1500ms, film);
+  EXPECT_TRUE(film.probed.starts_with("h264,640,480,yuv420p,")) << film.probed;
+  // A second and a half of a view that draws a frame every other retrace.
+  EXPECT_GT(film.frames(), 20) << film.probed;
+  EXPECT_LT(film.frames(), 200) << film.probed;
+  EXPECT_EQ(film.entries, 3u) << "only script, errors and film";
+}
+
+// In the menu nothing on screen changes, so no new picture comes: the film
+// holds the screen that was shown, for as long as it was recorded.
+TEST(Recording, AStillScreenGivesAFilmOfIt) {
+  if (!have_window_tools()) GTEST_SKIP() << "no Xvfb, xdotool or ffprobe";
+  Recorded film;
+  record_in_window("wait 1500\n", 2000ms, 1000ms, film);
+  EXPECT_TRUE(film.probed.starts_with("h264,640,400,yuv420p,")) << film.probed << film.err;
+  EXPECT_GE(film.frames(), 1) << film.probed;
+  EXPECT_EQ(film.err.find("0 frames"), std::string::npos) << film.err;
+  EXPECT_EQ(film.entries, 3u) << "only script, errors and film";
 }
 
 }  // namespace
