@@ -2,7 +2,6 @@
 // records, and the film it leaves in the shots folder plays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/kaloskop_run.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -33,35 +33,6 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
     std::this_thread::sleep_for(20ms);
   }
   return done();
-}
-
-// A virtual X server on a display it picks itself (told through a pipe).
-pid_t start_xvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  display = number.empty() ? "" : ":" + number;
-  return pid;
 }
 
 std::string run_text(const std::string& command) {
@@ -92,7 +63,7 @@ struct Recorded {
 void record_in_window(const std::string& script, std::chrono::milliseconds settle,
                       std::chrono::milliseconds length, Recorded& out) {
   std::string display;
-  const pid_t xvfb = start_xvfb(display);
+  const pid_t xvfb = testsupport::start_xvfb(display);
   ASSERT_FALSE(display.empty()) << "the virtual X server did not start";
   char name[] = "/tmp/ksrecXXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);

@@ -2,7 +2,6 @@
 // the PC, and the window shows what the scan-out made, at 4:3.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include "pc/vga/scanout.h"
 #include "tests/frontend/probe/probe_screen.h"
 #include "tests/support/kaloskop_run.h"
+#include "tests/support/xvfb.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SANITIZED 1
@@ -93,38 +93,11 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  // Starts a virtual X server; it picks a free display itself and tells
-  // its number through a pipe, so parallel tests never share one.
+  // One virtual X server for the suite, on a display of its own.
   static void SetUpTestSuite() {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::fflush(nullptr);
-    xvfb = fork();
-    if (xvfb == 0) {
-      close(fds[0]);
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      TearDownTestSuite();
-      return;
-    }
-    display = ":" + number;
+    xvfb = testsupport::start_xvfb(display);
+    if (display.empty()) TearDownTestSuite();
   }
   static void TearDownTestSuite() {
     if (xvfb > 0) {
