@@ -17,16 +17,6 @@ HeadlessHost::HeadlessHost(Script script, std::string folder, bool exit_shot)
       shots_folder(std::move(folder)),
       exit_shot_wanted(exit_shot) {}
 
-void HeadlessHost::advance_to(uint64_t until_us) {
-  while (!player.used_up() && !player.held()) {
-    const uint64_t at = std::max(clock_us, *player.next_at());
-    if (at > until_us) break;
-    clock_us = at;
-    player.deliver_until(clock_us);
-  }
-  clock_us = std::max(clock_us, until_us);
-}
-
 void HeadlessHost::wait(pc::Wait kind, uint64_t until_us) {
   if (kind == pc::Wait::key) {
     // Straight to the next scripted event; with none left, the wait would
@@ -35,7 +25,7 @@ void HeadlessHost::wait(pc::Wait kind, uint64_t until_us) {
       clock_us = std::max(clock_us, stall_at());
       stall();
     }
-    advance_to(std::max(clock_us, *player.next_at()));
+    clock_us = player.advance(clock_us, std::max(clock_us, *player.next_at()));
     return;
   }
   // Input that can no longer come (script used up, or a keystroke held back
@@ -44,7 +34,7 @@ void HeadlessHost::wait(pc::Wait kind, uint64_t until_us) {
     clock_us = std::max(clock_us, stall_at());
     stall();
   }
-  advance_to(until_us);
+  clock_us = player.advance(clock_us, until_us);
 }
 
 void HeadlessHost::pump() { player.deliver_until(clock_us); }

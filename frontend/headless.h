@@ -37,9 +37,6 @@ class HeadlessHost final : public pc::Host {
   int beeps = 0;
 
  private:
-  // Delivers the script's events due up to `until_us`, the clock standing at
-  // each event's own time as it comes.
-  void advance_to(uint64_t until_us);
   uint64_t stall_at() const { return player.ended_us() + stall_us; }
   [[noreturn]] void stall();
   void exit_shot();

@@ -21,6 +21,16 @@ bool ScriptPlayer::held() const {
          pc::keyboard::waiting() >= pc::keyboard::capacity;
 }
 
+uint64_t ScriptPlayer::advance(uint64_t clock_us, uint64_t until_us) {
+  while (!used_up() && !held()) {
+    const uint64_t at = std::max(clock_us, *next_at());
+    if (at > until_us) break;
+    clock_us = at;
+    deliver_until(clock_us);
+  }
+  return std::max(clock_us, until_us);
+}
+
 void ScriptPlayer::deliver_until(uint64_t now_us) {
   while (!used_up() && script.events[next].at_us <= now_us) {
     const ScriptEvent& e = script.events[next];

@@ -22,6 +22,10 @@ class ScriptPlayer {
   // (with everything after it) until the program has read a key, as a typist
   // would; so `used_up` may stay false past the script's end.
   void deliver_until(uint64_t now_us);
+  // For a virtual clock: moves it from `clock_us` on to `until_us`,
+  // delivering each event due on the way with the clock at the event's own
+  // time; returns where the clock then stands (never before `until_us`).
+  uint64_t advance(uint64_t clock_us, uint64_t until_us);
 
   bool used_up() const { return next >= script.events.size(); }
   // When the next event is due (it may be earlier than now when held back).

@@ -39,30 +39,20 @@ void CaptureHost::end(Capture how) {
   pc::exit_program(how == Capture::done ? 0 : 1);
 }
 
-void CaptureHost::advance_to(uint64_t until_us) {
-  while (!player.used_up() && !player.held()) {
-    const uint64_t at = std::max(clock_us, *player.next_at());
-    if (at > until_us) break;
-    clock_us = at;
-    player.deliver_until(clock_us);
-  }
-  clock_us = std::max(clock_us, until_us);
-}
-
 void CaptureHost::wait(pc::Wait kind, uint64_t until_us) {
   if (stop != nullptr && *stop) end(Capture::interrupted);
   const bool viewing = passes > 0;
   const bool no_input = player.used_up() || player.held();
   if (!viewing && kind == pc::Wait::key) {
     if (no_input) end(Capture::no_view);
-    advance_to(std::max(clock_us, *player.next_at()));
+    clock_us = player.advance(clock_us, std::max(clock_us, *player.next_at()));
     return;
   }
   const uint64_t stall_at =
       viewing ? last_pass_us + frame_stall_us : player.ended_us() + opening_stall_us;
   if ((viewing || no_input) && until_us >= stall_at)
     end(viewing ? Capture::ended : Capture::no_view);
-  advance_to(until_us);
+  clock_us = player.advance(clock_us, until_us);
 }
 
 // The viewing loop polls the keyboard (and the mouse) once or twice a pass,

@@ -66,7 +66,6 @@ class CaptureHost final : public pc::Host {
   std::string output;  // what the program wrote to standard output
 
  private:
-  void advance_to(uint64_t until_us);
   void view_pass();
   [[noreturn]] void end(Capture how);
 
