@@ -13,34 +13,44 @@
 
 namespace frontend {
 
-// The name is claimed by creating the file exclusively, so no file is ever
-// overwritten, not even one made meanwhile by someone else.
-bool NumberedShots::write(std::string& said) {
-  for (; next_number <= 9999; ++next_number) {
+bool claim_numbered(const std::string& folder, const char* ext, int& number, std::string& path,
+                    int& error) {
+  for (; number <= 9999; ++number) {
     char name[32];
-    std::snprintf(name, sizeof name, "/kaloskop-%04d.png", next_number);
-    const std::string path = folder + name;
+    std::snprintf(name, sizeof name, "/kaloskop-%04d.%s", number, ext);
+    path = folder + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      said = "cannot write " + path + ": " + std::strerror(errno);
+      error = errno;
       return false;
     }
     close(fd);
-    ++next_number;
-    pc::Frame shot;
-    pc::vga::scanout(shot, true);
-    std::string why;
-    if (!write_png(path, shot, why)) {
-      ::unlink(path.c_str());  // the claim is ours, and empty or cut short
-      said = "cannot write " + path + ": " + why;
-      return false;
-    }
-    said = path;
     return true;
   }
-  said = "no free screenshot name left in " + folder;
+  error = 0;
   return false;
+}
+
+bool NumberedShots::write(std::string& said) {
+  std::string path;
+  int error = 0;
+  if (!claim_numbered(folder, "png", next_number, path, error)) {
+    said = error != 0 ? "cannot write " + path + ": " + std::strerror(error)
+                      : "no free screenshot name left in " + folder;
+    return false;
+  }
+  ++next_number;
+  pc::Frame shot;
+  pc::vga::scanout(shot, true);
+  std::string why;
+  if (!write_png(path, shot, why)) {
+    ::unlink(path.c_str());  // the claim is ours, and empty or cut short
+    said = "cannot write " + path + ": " + why;
+    return false;
+  }
+  said = path;
+  return true;
 }
 
 }  // namespace frontend

@@ -6,6 +6,15 @@
 
 namespace frontend {
 
+// Claims the first free name kaloskop-NNNN.EXT in `folder`, trying the
+// numbers from `number` up to 9999, by creating the file exclusively: so no
+// file is ever overwritten, not even one made meanwhile by someone else.
+// True with `path` the empty file made and `number` its number; false with
+// `error` the reason (errno) `path` could not be made, or 0 when every
+// number was taken.
+bool claim_numbered(const std::string& folder, const char* ext, int& number, std::string& path,
+                    int& error);
+
 class NumberedShots {
  public:
   explicit NumberedShots(std::string folder) : folder(std::move(folder)) {}

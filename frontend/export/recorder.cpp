@@ -1,9 +1,7 @@
 #include "frontend/export/recorder.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "frontend/export/output.h"
 #include "frontend/export/video.h"
+#include "frontend/numbered_shot.h"
 #include "pc/vga/retrace.h"
 
 namespace frontend::exporting {
@@ -39,31 +38,25 @@ class ScreenFilm final : public ScreenRecorder {
   bool start(const std::string& folder, std::string& said) override {
     // The name is claimed as the screenshots' are, by creating it: no file
     // is ever overwritten; the film is written beside it and moved onto it.
-    for (int number = 1; number <= 9999; ++number) {
-      char leaf[32];
-      std::snprintf(leaf, sizeof leaf, "kaloskop-%04d.mp4", number);
-      const std::string path = folder + "/" + leaf;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        said = "cannot record into " + path + ": " + std::strerror(errno);
-        return false;
-      }
-      close(fd);
-      final_path = path;
-      file_name = leaf;
-      std::string why;
-      if (!partial.create(final_path, why)) {
-        unlink(final_path.c_str());
-        said = "cannot record into " + path + ": " + why;
-        return false;
-      }
-      worker = std::thread([this] { work(); });
-      said = path;
-      return true;
+    int number = 1;
+    std::string path;
+    int error = 0;
+    if (!claim_numbered(folder, "mp4", number, path, error)) {
+      said = error != 0 ? "cannot record into " + path + ": " + std::strerror(error)
+                        : "no free film name left in " + folder;
+      return false;
     }
-    said = "no free film name left in " + folder;
-    return false;
+    final_path = path;
+    file_name = path.substr(folder.size() + 1);
+    std::string why;
+    if (!partial.create(final_path, why)) {
+      unlink(final_path.c_str());
+      said = "cannot record into " + path + ": " + why;
+      return false;
+    }
+    worker = std::thread([this] { work(); });
+    said = path;
+    return true;
   }
 
   void picture(const std::shared_ptr<const pc::vga::Picture>& picture, uint64_t frame) override {
