@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <map>
 #include <string>
 
 #include "pc/settings.h"
 #include "pc/testing/adapters.h"
+#include "tests/support/cleared_env.h"
 
 namespace {
 
@@ -16,17 +16,7 @@ const char* const variables[] = {"KALOSKOP_ADAPTER", "KALOSKOP_VIDEOMEM", "KALOS
 // leaves the outer environment as it found it.
 class SettingsEnv : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* v : variables) {
-      if (const char* old = getenv(v)) saved[v] = old;
-      unsetenv(v);
-    }
-  }
-  void TearDown() override {
-    for (const char* v : variables) unsetenv(v);
-    for (auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::map<std::string, std::string> saved;
+  testsupport::ClearedEnv env{variables};
 };
 
 TEST_F(SettingsEnv, DefaultsWithNothingSet) {
