@@ -19,21 +19,11 @@
 
 namespace {
 
+using testsupport::have;
+using testsupport::wait_for;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 std::string run_text(const std::string& command) {
   std::string text;

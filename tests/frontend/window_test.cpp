@@ -34,22 +34,12 @@
 
 namespace {
 
+using testsupport::have;
+using testsupport::wait_for;
+
 using namespace std::chrono_literals;
 
 const std::string probe_path = std::string(KALOSKOP_BUILD_DIR) + "/frontend/window_probe";
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 // Starts `argv` with the given variables set, output into files; with a
 // file size limit, when given, under which a write too far fails (the

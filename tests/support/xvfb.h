@@ -3,9 +3,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace testsupport {
+
+// The tool is on the PATH.
+bool have(const std::string& tool);
+// Asks `done` every 20 ms until it says yes or `limit` has passed; its
+// last answer.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // Starts Xvfb on a display it picks itself and tells through a pipe, so
 // parallel tests never share one. Returns its process id (-1 when it
