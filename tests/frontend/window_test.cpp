@@ -126,6 +126,20 @@ class WindowTest : public ::testing::Test {
     x("xdotool windowfocus --sync " + window);
   }
   virtual std::string program_path() { return probe_path; }
+  // A home of the program's own in the test's folder: the built home's
+  // KALOSKOP.* and CAFFEINE.DAT, and `program` as its kaloskop; that
+  // program's path.
+  std::string home_with(const std::string& program) {
+    const std::string home = dir.mkdir("home");
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT")
+        fs::copy_file(e.path(), home + "/" + name);
+    }
+    fs::copy_file(program, home + "/kaloskop");
+    return home + "/kaloskop";
+  }
   virtual std::vector<std::string> arguments() { return {}; }
   virtual bool says_ready() { return true; }
   virtual std::vector<std::pair<std::string, std::string>> more_environment() { return {}; }
@@ -561,15 +575,7 @@ TEST_F(FullShotsTest, CtrlF5IntoAFullFolderLeavesNothingAndSaysWhy) {
 class SlowWindowTest : public WindowTest {
  protected:
   std::string program_path() override {
-    const std::string home = dir.mkdir("home");
-    namespace fs = std::filesystem;
-    for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT")
-        fs::copy_file(e.path(), home + "/" + name);
-    }
-    fs::copy_file(std::string(KALOSKOP_BUILD_DIR) + "/frontend/slow_viewer", home + "/kaloskop");
-    return home + "/kaloskop";
+    return home_with(std::string(KALOSKOP_BUILD_DIR) + "/frontend/slow_viewer");
   }
   bool says_ready() override { return false; }
 
@@ -636,14 +642,7 @@ constexpr long resident_limit_kb = 30 * 1024;
 class PaceTest : public WindowTest {
  protected:
   std::string program_path() override {
-    const std::string home = dir.mkdir("home");
-    namespace fs = std::filesystem;
-    for (const fs::directory_entry& e : fs::directory_iterator(KALOSKOP_HOME_DIR)) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("KALOSKOP.") || name == "CAFFEINE.DAT" || name == "kaloskop")
-        fs::copy_file(e.path(), home + "/" + name);
-    }
-    return home + "/kaloskop";
+    return home_with(std::string(KALOSKOP_HOME_DIR) + "/kaloskop");
   }
   bool says_ready() override { return false; }
   std::vector<std::pair<std::string, std::string>> more_environment() override {
