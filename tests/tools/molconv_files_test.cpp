@@ -23,6 +23,7 @@
 #include "pc/testing/test_host.h"
 #include "reading.h"
 #include "tests/support/kaloskop_run.h"
+#include "tests/support/molecules.h"
 
 namespace {
 
@@ -512,15 +513,7 @@ TEST(RealFiles, MolFilesReadByTheirContent) {
   ASSERT_TRUE(mdl.ok) << mdl.error;
   ASSERT_EQ(mdl.molecules[0].refusal, "");
   EXPECT_EQ(mdl.molecules[0].molecule.atoms.size(), 13u) << "7 drawn, 6 hydrogens added";
-  const std::string alchemy = dir.write("ethyne.mol",
-                                        "    4 ATOMS,     3 BONDS,     0 CHARGES\n"
-                                        "    1 C1      0.6000   0.0000   0.0000     0.0000\n"
-                                        "    2 C1     -0.6000   0.0000   0.0000     0.0000\n"
-                                        "    3 H       1.6600   0.0000   0.0000     0.0000\n"
-                                        "    4 H      -1.6600   0.0000   0.0000     0.0000\n"
-                                        "    1     1     2  TRIPLE\n"
-                                        "    2     1     3  SINGLE\n"
-                                        "    3     2     4  SINGLE\n");
+  const std::string alchemy = dir.write("ethyne.mol", testsupport::ethyne_alc);
   std::vector<molconv::Converted> read;
   std::string error;
   ASSERT_TRUE(molconv::read_file(alchemy, {}, read, error)) << error;

@@ -28,6 +28,7 @@
 #include "pc/testing/test_host.h"
 #include "state/optrec.h"
 #include "tests/support/kaloskop_run.h"
+#include "tests/support/molecules.h"
 
 namespace {
 
@@ -114,17 +115,6 @@ _atom_site_fract_z
 Na1 Na 0.0 0.0 0.0
 Cl1 Cl 0.5 0.5 0.5
 )";
-
-// Ethyne as Open Babel writes Alchemy: types, kinds not padded.
-const char* const ethyne_alc =
-    "    4 ATOMS,     3 BONDS,     0 CHARGES\n"
-    "    1 C1      0.6000   0.0000   0.0000     0.0000\n"
-    "    2 C1     -0.6000   0.0000   0.0000     0.0000\n"
-    "    3 H       1.6600   0.0000   0.0000     0.0000\n"
-    "    4 H      -1.6600   0.0000   0.0000     0.0000\n"
-    "    1     1     2  TRIPLE\n"
-    "    2     1     3  SINGLE\n"
-    "    3     2     4  SINGLE\n";
 
 std::vector<molconv::Converted> convert(const pc::testing::TempDir& dir, const std::string& name,
                                         const std::string& text,
@@ -339,7 +329,7 @@ TEST_F(RoundTrip, TwoDimensionalDrawingGetsDepth) {
 }
 
 TEST_F(RoundTrip, AlchemyInputKeepsItsTypesAndKinds) {
-  const auto read = convert(dir, "ethyne.alc", ethyne_alc);
+  const auto read = convert(dir, "ethyne.alc", testsupport::ethyne_alc);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(types(read[0].molecule), (std::multiset<std::string>{"C1/C", "C1/C", "H/H", "H/H"}));
   EXPECT_EQ(kinds(read[0].molecule), (std::multiset<std::string>{"TRIPLE", "SINGLE", "SINGLE"}));
