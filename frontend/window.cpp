@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "frontend/keys.h"
+#include "frontend/wheel.h"
 #include "frontend/window_present.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -79,14 +80,7 @@ bool WindowHost::deliver_input() {
       case Input::Kind::key: pc::keyboard::push(in.key.character, in.key.scan); break;
       case Input::Kind::move: pc::mouse::move(in.dx, in.dy); break;
       case Input::Kind::button: pc::mouse::set_button(in.button, in.down); break;
-      case Input::Kind::wheel: {
-        // The wheel zooms: a keystroke a notch, in graphics modes only.
-        if (pc::vga::screen().kind != pc::vga::ScreenKind::graphics) break;
-        const Keystroke key = char_key(in.notches > 0 ? '+' : '-');
-        for (int n = std::min(std::abs(in.notches), 5); n > 0; --n)
-          pc::keyboard::push(key.character, key.scan);
-        break;
-      }
+      case Input::Kind::wheel: wheel_zoom(in.notches); break;
       case Input::Kind::shot: screenshot(); break;
     }
   }

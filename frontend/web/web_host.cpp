@@ -8,6 +8,7 @@
 #include "frontend/keys.h"
 #include "frontend/placement.h"
 #include "frontend/web/page_js.h"
+#include "frontend/wheel.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
@@ -46,14 +47,7 @@ bool WebHost::deliver_input() {
       case Input::Kind::key: pc::keyboard::push(uint8_t(in.a), uint8_t(in.b)); break;
       case Input::Kind::move: pc::mouse::move(in.a, in.b); break;
       case Input::Kind::button: pc::mouse::set_button(pc::mouse::Button(in.a), in.b != 0); break;
-      case Input::Kind::wheel: {
-        // The wheel zooms: a keystroke a notch, in graphics modes only.
-        if (pc::vga::screen().kind != pc::vga::ScreenKind::graphics) break;
-        const Keystroke key = char_key(in.a > 0 ? '+' : '-');
-        for (int n = std::min(std::abs(in.a), 5); n > 0; --n)
-          pc::keyboard::push(key.character, key.scan);
-        break;
-      }
+      case Input::Kind::wheel: wheel_zoom(in.a); break;
       case Input::Kind::shot: screenshot(); break;
       case Input::Kind::files: rescan_wanted = true; break;
     }
