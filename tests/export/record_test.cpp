@@ -25,17 +25,6 @@ using testsupport::wait_for;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string run_text(const std::string& command) {
-  std::string text;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return text;
-  char buf[256];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 // What a recording in the window left: the film's stream as ffprobe
 // reads it (codec, size, pixel format, frames decoded), the program's
 // standard error, and how many files the shots folder holds besides it.
@@ -81,28 +70,28 @@ void record_in_window(const std::string& script, std::chrono::milliseconds settl
     _exit(127);
   }
   const std::string x = "DISPLAY=" + display + " ";
-  const std::string window =
-      run_text(x + "timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
+  const std::string window = testsupport::command_output(
+      x + "timeout 20 xdotool search --sync --name '^Kaloskop' | head -1");
   ASSERT_FALSE(window.empty()) << testsupport::read_file(err);
-  run_text(x + "xdotool windowfocus --sync " + window);
+  testsupport::command_output(x + "xdotool windowfocus --sync " + window);
   std::this_thread::sleep_for(settle);
-  run_text(x + "xdotool key ctrl+F6");
+  testsupport::command_output(x + "xdotool key ctrl+F6");
   EXPECT_TRUE(wait_for(
       [&] {
-        return run_text(x + "xdotool getwindowname " + window)
+        return testsupport::command_output(x + "xdotool getwindowname " + window)
                    .find("recording kaloskop-0001.mp4") != std::string::npos;
       },
       5000ms))
-      << run_text(x + "xdotool getwindowname " + window);
+      << testsupport::command_output(x + "xdotool getwindowname " + window);
   std::this_thread::sleep_for(length);
-  run_text(x + "xdotool key ctrl+F6");
+  testsupport::command_output(x + "xdotool key ctrl+F6");
   EXPECT_TRUE(wait_for(
       [&] { return testsupport::read_file(err).find("recorded ") != std::string::npos; }, 10000ms))
       << testsupport::read_file(err);
-  EXPECT_EQ(run_text(x + "xdotool getwindowname " + window), "Kaloskop");
-  run_text(x + "xdotool key Escape");
+  EXPECT_EQ(testsupport::command_output(x + "xdotool getwindowname " + window), "Kaloskop");
+  testsupport::command_output(x + "xdotool key Escape");
   std::this_thread::sleep_for(300ms);
-  run_text(x + "xdotool key ctrl+q");
+  testsupport::command_output(x + "xdotool key ctrl+q");
   int raw = 0;
   if (!wait_for([&] { return waitpid(program, &raw, WNOHANG) == program; }, 10000ms)) {
     kill(program, SIGKILL);
@@ -111,7 +100,7 @@ void record_in_window(const std::string& script, std::chrono::milliseconds settl
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
 
-  out.probed = run_text(
+  out.probed = testsupport::command_output(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=codec_name,width,height,pix_fmt,nb_read_frames -of csv=p=0 " +
       folder + "/kaloskop-0001.mp4 2>&1");

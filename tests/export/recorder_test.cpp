@@ -19,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string probe_frames(const std::string& film) {
-  std::string out;
-  const std::string command =
+  return testsupport::command_output(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-      film + "' 2>&1";
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+      film + "' 2>&1");
 }
 
 TEST(Recorder, PicturesThatFindNoRoomAreCountedAndSaid) {

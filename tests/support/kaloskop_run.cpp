@@ -111,6 +111,17 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
+std::string command_output(const std::string& command) {
+  std::string text;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[256];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  pclose(p);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 bool file_exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(path, ec);

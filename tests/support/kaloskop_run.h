@@ -56,6 +56,9 @@ bool read_png(const std::string& path, Image& image);
 bool shot_png(const RunResult& r, const std::string& name, Image& image);
 
 std::string read_file(const std::string& path);
+// What a shell command writes to its standard output, without the line
+// ends at the end ("" when it could not be started).
+std::string command_output(const std::string& command);
 bool file_exists(const std::string& path);
 
 // The names of the built home directory's files that end in `ext`
