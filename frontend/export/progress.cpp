@@ -12,39 +12,37 @@ void erase_line() { std::fputs("\r\033[K", stderr); }
 
 }  // namespace
 
-void Progress::update(int frames_done, int frames_total) {
+void StatusLine::show(const std::string& text) {
   if (!terminal) return;
+  erase_line();
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  shown = true;
+}
+
+void StatusLine::clear() {
+  if (!shown) return;
+  erase_line();
+  std::fflush(stderr);
+  shown = false;
+}
+
+void Progress::update(int frames_done, int frames_total) {
+  if (!line.on_terminal()) return;
   const auto now = std::chrono::steady_clock::now();
   if (frames_done < frames_total && now - drawn < redraw_interval) return;
   drawn = now;
   const double seconds = std::chrono::duration<double>(now - started).count();
-  erase_line();
-  std::fprintf(stderr, "kaloskop: %s: %d of %d frames, %.0f frames a second", name.c_str(),
-               frames_done, frames_total, seconds > 0 ? frames_done / seconds : 0.0);
-  std::fflush(stderr);
-  shown = true;
-}
-
-void Progress::clear() {
-  if (!shown) return;
-  erase_line();
-  std::fflush(stderr);
-  shown = false;
+  char counts[128];
+  std::snprintf(counts, sizeof counts, ": %d of %d frames, %.0f frames a second", frames_done,
+                frames_total, seconds > 0 ? frames_done / seconds : 0.0);
+  line.show("kaloskop: " + name + counts);
 }
 
 void BatchProgress::update(size_t done) {
-  if (!terminal) return;
-  erase_line();
-  std::fprintf(stderr, "kaloskop: %zu of %zu films done", done, total);
-  std::fflush(stderr);
-  shown = true;
-}
-
-void BatchProgress::clear() {
-  if (!shown) return;
-  erase_line();
-  std::fflush(stderr);
-  shown = false;
+  char text[128];
+  std::snprintf(text, sizeof text, "kaloskop: %zu of %zu films done", done, total);
+  line.show(text);
 }
 
 }  // namespace frontend::exporting
