@@ -26,17 +26,7 @@ RunResult run(const std::string& script, std::map<std::string, std::string> env 
   return testsupport::run_kaloskop(o);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
+using testsupport::lines_of;
 
 const std::vector<std::string> warning = {
     "warning - graphic routines for this chipset have not been",

@@ -51,12 +51,7 @@ class Headless {
   std::unique_ptr<HeadlessHost> host;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testsupport::lines_of;
 
 TEST(HeadlessClock, KeysArriveAtTheirScriptTimes) {
   // The keys before the first wait are typed ahead: there when the program

@@ -111,6 +111,13 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string command_output(const std::string& command) {
   std::string text;
   FILE* p = popen(command.c_str(), "r");

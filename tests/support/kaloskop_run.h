@@ -56,6 +56,8 @@ bool read_png(const std::string& path, Image& image);
 bool shot_png(const RunResult& r, const std::string& name, Image& image);
 
 std::string read_file(const std::string& path);
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
 // What a shell command writes to its standard output, without the line
 // ends at the end ("" when it could not be started).
 std::string command_output(const std::string& command);

@@ -54,12 +54,7 @@ std::vector<Example> converter_examples() {
   return examples;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testsupport::lines_of;
 
 TEST(ReadmeExamples, TheConverterPrintsWhatTheReadmeShows) {
   const std::vector<Example> examples = converter_examples();
