@@ -8,7 +8,6 @@
 #include <openbabel/math/spacegroup.h>
 #include <openbabel/mol.h>
 #include <openbabel/obiter.h>
-#include <openbabel/op.h>
 
 #include <array>
 #include <cmath>
@@ -125,6 +124,67 @@ void cut_cell(OBMol& mol, const OBUnitCell& cell, size_t& repeated) {
     }
 }
 
+// Fractional coordinates brought into [0, 1), those within 1e-6 of a
+// face onto it.
+vector3 wrapped(const vector3& f) {
+  double w[3] = {std::fmod(f.x(), 1.0), std::fmod(f.y(), 1.0), std::fmod(f.z(), 1.0)};
+  for (double& v : w) {
+    if (v < 0) v += 1;
+    if (v > 0.999999) v -= 1;
+    if (v > 1 - 1e-6 || v < 1e-6) v = 0;
+  }
+  return vector3(w[0], w[1], w[2]);
+}
+
+// Two fractional positions that are one site of the lattice.
+bool same_site(const vector3& a, const vector3& b) {
+  vector3 d = wrapped(b) - wrapped(a);
+  double w[3] = {d.x(), d.y(), d.z()};
+  for (double& v : w) {
+    if (v < -0.5) v += 1;
+    if (v > 0.5) v -= 1;
+  }
+  return vector3(w[0], w[1], w[2]).length_2() < 1e-3;
+}
+
+// The cell filled from the listed atoms by the symmetry operations, as the
+// library's own cell filling does it ("strict": every image moved into the
+// cell; an image on a site taken already left out), but in the listed
+// atoms' order, each atom's images in the operations' order. (The
+// library's walks its atoms in the order of their memory addresses, which
+// depend on what the process read before.)
+void fill_cell(OBMol& mol, const OBUnitCell& cell) {
+  const SpaceGroup* group = cell.GetSpaceGroup();
+  if (group == nullptr) return;
+  std::vector<OBAtom*> listed;
+  FOR_ATOMS_OF_MOL(a, mol) listed.push_back(&*a);
+  for (OBAtom* atom : listed) {
+    const vector3 at = cell.CartesianToFractional(atom->GetVector());
+    std::vector<vector3> images;
+    transform3dIterator it;
+    for (const transform3d* t = group->BeginTransform(it); t != nullptr;
+         t = group->NextTransform(it))
+      images.push_back(wrapped(transform3d(*t) * at));
+    for (size_t i = 1; i < images.size(); ++i) {
+      bool again = false;
+      for (size_t j = 0; j < i && !again; ++j) again = same_site(images[i], images[j]);
+      if (again) continue;
+      const vector3 place = cell.FractionalToCartesian(images[i]);
+      bool taken = false;
+      FOR_ATOMS_OF_MOL(a, mol) {
+        if ((a->GetVector() - place).length_2() < 1e-4) {
+          taken = true;
+          break;
+        }
+      }
+      if (taken) continue;
+      OBAtom* image = mol.NewAtom();
+      image->Duplicate(atom);
+      image->SetVector(place);
+    }
+  }
+}
+
 }  // namespace
 
 std::string placeholder_cell(OBMol& mol) {
@@ -153,10 +213,7 @@ bool build_cell(OBMol& mol, std::string& note) {
     return false;
   }
   const OBMol as_listed = mol;  // to go back to when the cell is over the limits
-  if (operations > 1) {
-    OBOp* fill = OBOp::FindType("fillUC");
-    if (fill != nullptr) fill->Do(&mol, "strict");
-  }
+  if (operations > 1) fill_cell(mol, cell);
   while (mol.NumBonds() > 0) mol.DeleteBond(mol.GetBond(mol.NumBonds() - 1));
 
   std::vector<OBAtom*> atoms;
