@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "library.h"
 #include "pc/testing/test_host.h"
 #include "tests/support/kaloskop_run.h"
 
@@ -559,6 +560,106 @@ TEST(Program, TheLibraryIsLoadedInTheReaderOnly) {
   waitpid(run.pid, nullptr, 0);
   close(run.out);
   close(run.err);
+}
+
+// ---- the library's plugins ----
+
+// The plugins a reader loaded, by file name: those the dynamic loader
+// started from the library's plugin folder, as LD_DEBUG=files tells.
+std::set<std::string> plugins_started(const std::string& loader_log) {
+  std::set<std::string> started;
+  const std::string mark = "calling init: " + molconv::plugin_folder();
+  for (const std::string& line : testsupport::lines_of(loader_log)) {
+    const size_t at = line.find(mark);
+    if (at != std::string::npos) started.insert(line.substr(at + mark.size()));
+  }
+  return started;
+}
+
+// A reader loads the files of the plugins its readings need, not all of
+// the library's, and reads with them as with all of them: every sample and
+// structure, crystals (their cells filled), a SMILES string built in 3-D
+// (the builder's templates), refusals and errors, byte for byte.
+TEST(Program, ReadsWithThePluginsItNeedsAsWithAllOfThem) {
+  pc::testing::TempDir dir;
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(KALOSKOP_SOURCE_DIR "/data/molecules")) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".sdf" || ext == ".mol2" || ext == ".pdb" || ext == ".xyz" || ext == ".alc" ||
+        ext == ".cif")
+      files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const char* name : {"1519159-azathioprine.cif", "2013551-mgi2.cif", "1ajj.pqr", "aaqaa.gro",
+                           "1lcd-2models.pdb", "dibenzenechromium.xyz"})
+    files.push_back(std::string(KALOSKOP_SOURCE_DIR "/tests/tools/data/") + name);
+  // (Retinol's build is the same in every run; some others' are not.)
+  files.push_back(
+      dir.write("retinol.smi", "CC1=C(C(CCC1)(C)C)/C=C/C(=C/C=C/C(=C/CO)/C)/C retinol\n"));
+  files.push_back(dir.write("broken.sdf", "not a molecule\n"));
+  files.push_back(dir.write("unknown.qqq", "?\n"));
+  ASSERT_GE(files.size(), 25u);
+
+  struct Run {
+    Ran ran;
+    std::string into;
+  };
+  const auto convert = [&](const std::string& name, const char* plugins) {
+    Run run;
+    run.into = dir.mkdir(name);
+    std::vector<std::string> args = files;
+    args.insert(args.end(), {"--unit-cell", "--into", run.into});
+    run.ran = molconv(args, dir.path, [plugins] {
+      if (plugins != nullptr) setenv("BABEL_LIBDIR", plugins, 1);
+    });
+    return run;
+  };
+  // With BABEL_LIBDIR the library loads every plugin, as it always did.
+  const std::string folder = molconv::plugin_folder();
+  ASSERT_FALSE(folder.empty());
+  const Run some = convert("some", nullptr), all = convert("all", folder.c_str());
+  EXPECT_EQ(some.ran.status, 1) << "the broken and the unknown file";
+  EXPECT_EQ(some.ran.status, all.ran.status);
+  EXPECT_EQ(some.ran.out, all.ran.out);
+  EXPECT_EQ(some.ran.err, all.ran.err);
+  EXPECT_NE(some.ran.err.find("unknown.qqq: the name does not tell the format"), std::string::npos)
+      << some.ran.err;
+  const std::set<std::string> names = names_in(some.into);
+  EXPECT_GE(names.size(), 40u);
+  EXPECT_EQ(names, names_in(all.into));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(testsupport::read_file(some.into + "/" + name),
+              testsupport::read_file(all.into + "/" + name));
+  }
+}
+
+TEST(Program, LoadsOnlyThePluginsOfTheFormatsItReads) {
+  pc::testing::TempDir dir;
+  const std::string sdf = dir.write("two.sdf", two_sdf);
+  const std::string xyz = dir.write("water.xyz", water_xyz);
+  const std::string into = dir.mkdir("home");
+  const auto started = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--force", "--into", into});
+    const Ran r = molconv(all, dir.path, [] { setenv("LD_DEBUG", "files", 1); });
+    return plugins_started(r.err);
+  };
+  // The SMILES format comes with any: the 3-D builder needs it.
+  EXPECT_EQ(started({sdf}), (std::set<std::string>{"smilesformat.so", "mdlformat.so"}));
+  EXPECT_EQ(started({sdf, xyz, sdf}),
+            (std::set<std::string>{"smilesformat.so", "mdlformat.so", "xyzformat.so"}))
+      << "each once";
+  EXPECT_EQ(started({"--smiles", "CCO"}),
+            (std::set<std::string>{"smilesformat.so", "plugin_forcefields.so"}));
+  // A format it knows no file for: every plugin, as the library loads them.
+  const std::set<std::string> every = started({"-i", "hin", xyz});
+  EXPECT_GT(every.size(), 50u);
+  EXPECT_TRUE(every.count("hinformat.so"));
+  for (const auto& [id, files] : molconv::known_plugins()) {
+    std::istringstream names(files);
+    for (std::string file; names >> file;) EXPECT_TRUE(every.count(file + ".so")) << id;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "library.h"
 #include "reading.h"
 
 namespace molconv {
@@ -172,6 +173,7 @@ bool make_3d(OBMol& mol) {
   constexpr double kT = 0.593;  // kcal/mol at 298 K, the force fields' unit
   constexpr int round = 10, most = 250;
   for (const char* name : {"MMFF94", "UFF"}) {
+    need_plugin(name);
     OBForceField* ff = OBForceField::FindForceField(name);
     if (ff == nullptr) continue;
     ff->SetLogLevel(OBFF_LOGLVL_NONE);
@@ -414,6 +416,7 @@ std::string usable_title(const std::string& title) {
 }  // namespace
 
 std::vector<std::string> input_formats() {
+  need_all_plugins();
   OBConversion conv;
   return conv.GetSupportedInputFormat();
 }
@@ -529,6 +532,7 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
                     text.find("_chemical_conn_bond_atom_1") != std::string::npos;
 
   const auto format_of = [&](const std::string& id) -> OBFormat* {
+    need_plugin(id);
     OBFormat* f = OBConversion::FindFormat(id);
     if (f == nullptr) {
       error = options.format.empty() || id != options.format
@@ -629,6 +633,11 @@ bool read_stream(std::istream& in, const std::string& path, const ReadOptions& o
       molecules.push_back(std::move(c));
     }
     return true;
+  }
+  if (options.format.empty()) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    need_plugin(lower(extension));
   }
   if (options.format.empty() && OBConversion::FormatFromExt(path) == nullptr) {
     error =

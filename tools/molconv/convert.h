@@ -88,8 +88,9 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
 // faults or passes a limit ends the child only and gets a message, and the
 // next reading gets a new child. `work(k, ...)` does the k-th reading, in
 // the child, which sees what the caller held when it was made, and loads
-// Open Babel's plugins itself (about 15 ms, once for each child): the
-// caller stays without them, and a small process forks in a fraction of
+// the Open Babel plugins its readings need itself (each once, a few
+// milliseconds; all of them for a format it knows no file for): the caller
+// stays without them, and a small process forks in a fraction of
 // the time a process with the library mapped takes, and ends sooner. The
 // child ends with this object, or with the calling process.
 class Readers {

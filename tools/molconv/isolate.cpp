@@ -209,6 +209,8 @@ struct Head {
 // side. Never returns.
 [[noreturn]] void serve(const Readers::Work& work, int fd) {
   serving = true;
+  // This process reads many files: the plugins they need, not all.
+  plugins_as_needed();
   // An allocation refused: the memory limit, whoever would catch it.
   std::set_new_handler([] { _exit(out_of_memory); });
   rlimit given{};
