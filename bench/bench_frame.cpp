@@ -162,6 +162,43 @@ void line_benchmark(benchmark::State& state, int reach) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Sprite adds and erase rectangles alone, per primitive: 1000 balls of the
+// sizes a frame draws most (5, 7 and 9 pixels across) at random places of
+// the page's first bank, so that no bank switch is timed with them.
+enum class Primitive { sprite, rect };
+
+void primitive_benchmark(benchmark::State& state, Primitive kind) {
+  pc::testing::Booted pc;
+  fastgraf::init_driver();
+  if (!fastgraf::InitGraph(fastgraf::g640x480) || !testsupport::make_disc_sprites()) {
+    state.SkipWithError("no graphics mode or no sprites");
+    return;
+  }
+  struct P {
+    int16_t x, y;
+    fastgraf::PBitMap sprite;
+  };
+  std::vector<P> places;
+  std::mt19937 rng(5);
+  for (int k = 0; k < 1000; ++k) {
+    const fastgraf::PBitMap sprite = state::blob[3 + k % 3];
+    const int x = int(rng() % (640 - sprite->b)), y = int(rng() % (65536 / 640 - sprite->h));
+    places.push_back({int16_t(x), int16_t(y), sprite});
+  }
+  for (auto _ : state)
+    for (const P& p : places) {
+      if (kind == Primitive::sprite) fastgraf::PutShapeAdd(p.x, p.y, 32, p.sprite);
+      else fastgraf::Rect(p.x, p.y, int16_t(p.sprite->b), int16_t(p.sprite->h), 0);
+    }
+  state.SetItemsProcessed(state.iterations() * int64_t(places.size()));
+  testsupport::free_disc_sprites();
+}
+
+void BM_sprite_adds(benchmark::State& s) { primitive_benchmark(s, Primitive::sprite); }
+void BM_erase_rects(benchmark::State& s) { primitive_benchmark(s, Primitive::rect); }
+BENCHMARK(BM_sprite_adds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_erase_rects)->Unit(benchmark::kMicrosecond);
+
 // One bank switch through the driver and the emulated bank register, with
 // the window asked for again, as a primitive entering another bank does.
 void bank_benchmark(benchmark::State& state, pc::Adapter adapter) {

@@ -116,10 +116,15 @@ typedef uint8_t V16 __attribute__((vector_size(16)));
 typedef uint8_t V8 __attribute__((vector_size(8)));
 typedef uint8_t V4 __attribute__((vector_size(4)));
 
+// Every lane `colour`, built in registers.
+template <class V>
+inline V Splat(uint8_t colour) {
+  return V{} + colour;
+}
+
 template <class V>
 inline void FillChunk(uint8_t* dst, uint8_t colour) {
-  V v;
-  std::memset(&v, colour, sizeof v);
+  const V v = Splat<V>(colour);
   std::memcpy(dst, &v, sizeof v);
 }
 
@@ -190,9 +195,10 @@ inline void AddBytes(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t ad
 // for a single run).
 template <class V>
 inline void FillRowsOf(uint8_t* dst, int32_t rows, int32_t step, int32_t w, uint8_t colour) {
+  const V v = Splat<V>(colour);
   for (int32_t r = 0; r < rows; ++r, dst += step) {
-    FillChunk<V>(dst, colour);
-    FillChunk<V>(dst + w - int32_t(sizeof(V)), colour);
+    std::memcpy(dst, &v, sizeof v);
+    std::memcpy(dst + w - int32_t(sizeof(V)), &v, sizeof v);
   }
 }
 
@@ -231,6 +237,95 @@ inline void AddRows(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t step
     for (int32_t r = 0; r < rows; ++r, dst += step, src += src_step) AddBytes(dst, src, w, add);
   }
 }
+
+// Narrow sprites, whole rows in one chunk: a sprite of at most 8 columns
+// takes two rows to a 16-byte chunk, one of 9 to 16 columns one row. The
+// chunk's lanes past the width are masked off like zero pixels, so the
+// screen bytes they cover are read and written back unchanged; the caller
+// makes sure those bytes lie in the window. No read passes the end of the
+// bitmap: the last rows, whose 8 bytes from the row's start would, are read
+// as the 8 bytes that end where the row ends, shifted into place. That
+// needs a bitmap of at least 16 bytes; `map` is the whole bitmap, w
+// columns by h rows, 1 <= w <= 16.
+namespace narrow {
+
+constexpr int32_t least_bytes = 16;
+
+// The rows at the end of a bitmap w wide that 8 bytes from the row's start
+// would read past: ceil(8 / w) - 1.
+inline constexpr uint8_t tail[9] = {0, 7, 3, 2, 1, 1, 1, 1, 0};
+
+typedef uint64_t U2 __attribute__((vector_size(16)));
+
+// Built in registers: through memory, two 8-byte stores read back as one
+// 16-byte load would wait for the stores to retire.
+inline V16 Join(uint64_t low, uint64_t high) { return (V16)(U2){low, high}; }
+
+inline uint64_t Load(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline void Store(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// All lanes below `count` on, for count 1 to 8.
+inline uint64_t Lanes(int32_t count) { return ~uint64_t(0) >> (8 * (8 - count)); }
+
+inline V16 Blend(V16 p, V16 q, V16 keep, V16 add) {
+  const V16 opaque = keep & ~(V16)(p == 0);
+  return (((p + add) ^ q) & opaque) ^ q;
+}
+
+// One row of count (1 to 8) bytes at dst from `row`; `end_read`: the row is
+// read from its end.
+inline void AddRow8(uint8_t* dst, const uint8_t* row, int32_t count, bool end_read, V16 keep,
+                    V16 add) {
+  const uint64_t p = end_read ? Load(row + count - 8) >> (8 * (8 - count)) : Load(row);
+  Store(dst, ((U2)Blend(Join(p, 0), Join(Load(dst), 0), keep, add))[0]);
+}
+
+inline void AddRows8(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
+                     V16 add) {
+  const V16 keep = Join(Lanes(w), Lanes(w));
+  const int32_t direct = h - tail[w];  // rows read from their start
+  int32_t r = 0;
+  for (; r + 1 < direct; r += 2, map += 2 * w, dst += 2 * step) {
+    const V16 v =
+        Blend(Join(Load(map), Load(map + w)), Join(Load(dst), Load(dst + step)), keep, add);
+    Store(dst, ((U2)v)[0]);
+    Store(dst + step, ((U2)v)[1]);
+  }
+  for (; r < h; ++r, map += w, dst += step) AddRow8(dst, map, w, r >= direct, keep, add);
+}
+
+inline void AddRows16(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
+                      V16 add) {
+  // The second half of a row, w - 8 bytes, is read from its end in the
+  // last row only.
+  const V16 keep = Join(~uint64_t(0), Lanes(w - 8));
+  const int shift = 8 * (16 - w);
+  for (int32_t r = 0; r < h; ++r, map += w, dst += step) {
+    V16 q;
+    std::memcpy(&q, dst, 16);
+    const uint64_t high = r + 1 < h ? Load(map + 8) : Load(map + w - 8) >> shift;
+    const V16 v = Blend(Join(Load(map), high), q, keep, add);
+    std::memcpy(dst, &v, 16);
+  }
+}
+
+// The bytes a row of w columns covers in video memory: its chunk's size.
+inline int32_t Reach(int32_t w) { return w <= 8 ? 8 : 16; }
+
+inline void AddRows(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
+                    uint8_t add) {
+  V16 a;
+  std::memset(&a, add, sizeof a);
+  if (w <= 8) AddRows8(dst, map, w, h, step, a);
+  else AddRows16(dst, map, w, h, step, a);
+}
+
+}  // namespace narrow
 
 // Copies a run of pixels the same way (PutBitmap).
 inline void CopyBytes(uint8_t* dst, const uint8_t* src, int32_t count) {

@@ -142,10 +142,12 @@ void WaitForRetrace() {
   }
 }
 
-void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
+namespace {
+
+// Any rectangle: clipped, row by row through the banks.
+[[gnu::noinline]] void ClippedRect(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t c) {
   int32_t cx = x, cy = y, cw = w, ch = h;
   if (!ClipToWindow(cx, cy, cw, ch)) return;
-  const uint8_t c = uint8_t(colour);
   Spot s = SpotAt(int16_t(cx), int16_t(cy));
   EachRow(
       s, ch, cw,
@@ -153,6 +155,33 @@ void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
       [c](int32_t) {
         return [c](uint8_t* dst, int32_t, int32_t count) { FillBytes(dst, count, c); };
       });
+}
+
+// Whether rows rows of n bytes from `offset` on, and the line after them,
+// lie in one bank: the row walk moves to that line and would select the
+// next bank.
+bool InOneBank(int32_t offset, int32_t rows, int32_t n) {
+  const int32_t step = bytesperline;
+  return offset + (rows - 1) * step + n <= 0x10000 && offset + rows * step <= 0xFFFF;
+}
+
+}  // namespace
+
+// A rectangle wholly inside the clip window and in one bank, as the balls
+// a frame erases nearly all are, is filled without clipping or bank
+// walking; any other goes the general way.
+void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
+  if (w > 0 && h > 0 && x >= left && y >= up && x + w - 1 <= right && y + h - 1 <= down) {
+    const uint32_t a = AddressOf(x, y);
+    const int32_t offset = int32_t(a & 0xFFFF);
+    if (InOneBank(offset, h, w)) {
+      const uint16_t bank = uint16_t(a >> 16);
+      if (bank != curbank) SetBank(bank);
+      FillRows(VideoWindow() + offset, h, bytesperline, w, uint8_t(colour));
+      return;
+    }
+  }
+  ClippedRect(x, y, w, h, uint8_t(colour));
 }
 
 ShapeClip ClipShape(int16_t x, int16_t y, uint16_t b, uint16_t h) {
@@ -176,14 +205,15 @@ ShapeClip ClipShape(int16_t x, int16_t y, uint16_t b, uint16_t h) {
   return k;
 }
 
-void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
-  if (bitmap == nullptr) return;
-  const ShapeClip k = ClipShape(x, y, bitmap->b, bitmap->h);
+namespace {
+
+// Any sprite: clipped, row by row through the banks.
+[[gnu::noinline]] void PutClippedShapeAdd(int16_t x, int16_t y, uint8_t a, const TBitMap& bitmap) {
+  const ShapeClip k = ClipShape(x, y, bitmap.b, bitmap.h);
   if (!k.visible()) return;
-  const uint8_t a = uint8_t(add);
-  const uint8_t* src = bitmap->map + k.skipy * bitmap->b + k.skipx;
+  const uint8_t* src = bitmap.map + k.skipy * bitmap.b + k.skipx;
   Spot s = SpotAt(k.x, k.y);
-  const int32_t b = bitmap->b, w = k.w;
+  const int32_t b = bitmap.b, w = k.w;
   EachRow(
       s, k.r, w,
       [src, a, b, w](uint8_t* dst, int32_t row, int32_t rows) {
@@ -194,6 +224,29 @@ void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
           AddBytes(dst, from + first, count, a);
         };
       });
+}
+
+}  // namespace
+
+// A sprite of at most 16 columns and 16 pixels or more, wholly inside the
+// clip window, whose rows and the chunks written for them lie in one bank,
+// as nearly every ball of a frame does, is drawn without clipping or bank
+// walking; any other goes the general way.
+void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
+  if (bitmap == nullptr) return;
+  const int32_t w = bitmap->b, h = bitmap->h;
+  if (w <= 16 && w > 0 && w * h >= narrow::least_bytes && x >= left && y >= up &&
+      x + w - 1 <= right && y + h - 1 <= down) {
+    const uint32_t a = AddressOf(x, y);
+    const int32_t offset = int32_t(a & 0xFFFF);
+    if (InOneBank(offset, h, narrow::Reach(w))) {
+      const uint16_t bank = uint16_t(a >> 16);
+      if (bank != curbank) SetBank(bank);
+      narrow::AddRows(VideoWindow() + offset, bitmap->map, w, h, bytesperline, uint8_t(add));
+      return;
+    }
+  }
+  PutClippedShapeAdd(x, y, uint8_t(add), *bitmap);
 }
 
 }  // namespace fastgraf
