@@ -4,6 +4,7 @@
 // from the pixel number in closed form, so the pixels are those of the
 // step-by-step walk.
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "fastgraf/driver.h"
@@ -15,96 +16,74 @@ namespace fastgraf {
 
 namespace {
 
-// The walk's place and error term as one 64-bit number, e x 2^32 plus
-// the offset biased by 2^31: the number's sign is the error term's, one
-// addition steps both, and the offset is its low half. The bias keeps the
-// low half positive for the places one step outside the window too.
-struct Packed {
-  static constexpr int64_t bias = int64_t(1) << 31;
-  int64_t plain_step, minor_extra;  // added after every pixel; and when e >= 0
-
-  Packed(const Walk& w)
-      : plain_step(int64_t(2 * w.minor) * (int64_t(1) << 32) + w.major_step),
-        minor_extra(-int64_t(2 * w.major) * (int64_t(1) << 32) + w.minor_step) {}
-  static int64_t Of(int32_t offset, int32_t e) {
-    return int64_t(e) * (int64_t(1) << 32) + offset + bias;
-  }
-  static int32_t Offset(int64_t s) { return int32_t(uint32_t(s) - uint32_t(bias)); }
-  static int32_t Error(int64_t s) { return int32_t(s >> 32); }
-  void Step(int64_t& s) const { s = (s + plain_step) + (minor_extra & ~(s >> 63)); }
-};
-
-// n pixels of the walk, all in `win`, the first at offset o with error
-// term e; each pixel is followed by its step, so o and e end as the walk
-// has them for the pixel after the last. The minor step is taken by a
-// mask, not a jump: its pattern is what a branch predictor cannot learn.
-// A long piece is walked as four quarters side by side, the later ones'
-// starts in closed form: four short dependency chains instead of one long
-// one.
-constexpr int32_t quarters_from = 24;
-
-void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& e_out, uint8_t c) {
-  const Packed k(w);
-  // The low half of a packed walk is its offset plus the bias.
-  uint8_t* const base = win - Packed::bias;
-  int64_t s = Packed::Of(o_out, e_out);
-  int32_t left = n;  // pixels still to walk from s
-  if (n >= quarters_from) {
-    // The quarters' starts from the first's with one division: the walk
-    // has taken (major + 2 minor i) div (2 major) minor steps before pixel
-    // i, with the remainder r = e - 2 minor + 2 major; each quarter adds
-    // 2 minor x q to the dividend.
-    const int32_t q = n / 4;
-    const int64_t two_major = 2 * int64_t(w.major), two_minor = 2 * int64_t(w.minor);
-    // Plain variables, not a structured binding: clang 14 (the fuzzers',
-    // the browser build's) cannot capture a binding in a lambda.
-    const std::pair<int64_t, int64_t> per_q = FloorDiv(two_minor * q, two_major);
-    const int64_t steps_per_q = per_q.first, rem_per_q = per_q.second;
-    int64_t r = e_out - two_minor + two_major, o = o_out;
-    const auto next = [&]() {
-      r += rem_per_q;
-      const bool carry = r >= two_major;
-      r -= carry ? two_major : 0;
-      o += q * int64_t(w.major_step) + (steps_per_q + carry) * w.minor_step;
-      return Packed::Of(int32_t(o), int32_t(r + two_minor - two_major));
-    };
-    int64_t s1 = next(), s2 = next(), s3 = next();
-    for (int32_t m = q; m > 0; --m) {
-      base[uint32_t(s)] = c;
-      base[uint32_t(s1)] = c;
-      base[uint32_t(s2)] = c;
-      base[uint32_t(s3)] = c;
-      k.Step(s);
-      k.Step(s1);
-      k.Step(s2);
-      k.Step(s3);
-    }
-    // The last quarter goes on with the pixels left over.
-    s = s3;
-    left = n - 4 * q;
-  }
-  for (; left > 0; --left) {
-    base[uint32_t(s)] = c;
-    k.Step(s);
-  }
-  o_out = Packed::Offset(s);
-  e_out = Packed::Error(s);
+// Eight pixels at the offsets in the lanes of `o` from `win`.
+inline void Put8(uint8_t* win, const Lanes (&o)[2], uint8_t c) {
+  alignas(16) int32_t at[8];
+  std::memcpy(at, o, sizeof at);
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) win[at[k]] = c;
 }
 
-inline int32_t Pick(int32_t mask, int32_t a, int32_t b) { return (a & mask) | (b & ~mask); }
+// The lanes' eight pixels of which only the first `left` are the walk's;
+// the others write pixel `first` (one of the walk's) once more instead.
+inline void PutFirst(uint8_t* win, const LaneWalk& l, int32_t left, const Lanes& first, uint8_t c) {
+  const Lanes n = Broadcast(left);
+  const Lanes in0 = n > Lanes{0, 1, 2, 3}, in1 = n > Lanes{4, 5, 6, 7};
+  const Lanes o[2] = {(l.offset[0] & in0) | (first & ~in0), (l.offset[1] & in1) | (first & ~in1)};
+  Put8(win, o, c);
+}
 
-// A short line inside one bank: the walk with its last step left out.
-inline void WalkShort(uint8_t* p, uint8_t c, int32_t count, int32_t e, int32_t two_major,
-                      int32_t two_minor, int32_t major_step, int32_t minor_step) {
+// The walk step by step from pixel p with error term e: `count` pixels
+// and the step after each but the last, p left at the last. The minor
+// step is taken by a mask, not a jump: its pattern is what a branch
+// predictor cannot learn. Returns the last pixel's error term.
+inline int32_t WalkSerial(uint8_t*& p, uint8_t c, int32_t count, int32_t e, int32_t two_major,
+                          int32_t two_minor, int32_t major_step, int32_t minor_step) {
   const int32_t both = major_step + minor_step, after_minor = two_minor - two_major;
   for (;;) {
     const int32_t no_minor = e >> 31;  // all ones when e < 0
     *p = c;
-    if (--count == 0) break;
+    if (--count == 0) return e;
     p += both - (minor_step & no_minor);
     e = (e + after_minor) + (two_major & no_minor);
   }
 }
+
+// Pieces of at least this many pixels are walked eight pixels at a time.
+constexpr int32_t lanes_from = 24;
+
+// n pixels of the walk, all in `win`, the first at offset o with error
+// term e; o and e end as the walk has them for the pixel after the last.
+// A long piece eight pixels at a time side by side (LaneWalk), its last
+// eight with the lanes past the end writing the first pixel again.
+void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& e_out, uint8_t c) {
+  const int32_t two_major = 2 * w.major, two_minor = 2 * w.minor;
+  int32_t last_o, last_e;  // the last pixel's
+  if (n < lanes_from) {
+    uint8_t* p = win + o_out;
+    last_e = WalkSerial(p, c, n, e_out, two_major, two_minor, w.major_step, w.minor_step);
+    last_o = int32_t(p - win);
+  } else {
+    LaneWalk l(w, o_out, e_out);
+    int32_t left = n;
+    for (; left > 8; left -= 8) {
+      Put8(win, l.offset, c);
+      l.Step();
+    }
+    PutFirst(win, l, left, Broadcast(o_out), c);
+    alignas(16) int32_t at[8], rem[8];
+    std::memcpy(at, l.offset, sizeof at);
+    std::memcpy(rem, l.rem, sizeof rem);
+    last_o = at[left - 1];
+    last_e = rem[left - 1] + two_minor - two_major;
+  }
+  // The pixel after the last: one step of the walk from the last one.
+  const int32_t minor = ~(last_e >> 31);  // all ones when e >= 0
+  o_out = last_o + w.major_step + (w.minor_step & minor);
+  e_out = last_e + two_minor - (two_major & minor);
+}
+
+inline int32_t Pick(int32_t mask, int32_t a, int32_t b) { return (a & mask) | (b & ~mask); }
 
 // The bank holding every address from `a` + `low` to `a` + `high`, or
 // no_bank when they lie in more than one (or wrap past the last address).
@@ -220,9 +199,9 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int64_t lowest = Pick(down, 0, -rows * int32_t(line));
   const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
-  if (bank != no_bank && major + 1 < quarters_from) {
-    WalkShort(WindowOf(bank) + (a & 0xFFFF), c, major + 1, 2 * minor - major, 2 * major, 2 * minor,
-              major_step, minor_step);
+  if (bank != no_bank && major + 1 < lanes_from) {
+    uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
+    WalkSerial(p, c, major + 1, 2 * minor - major, 2 * major, 2 * minor, major_step, minor_step);
     return;
   }
   const Walk w{major,     minor,      major_step, minor_step,   x_major != 0,

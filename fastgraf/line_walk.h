@@ -112,3 +112,65 @@ void EachBankPiece(const Walk& w, Piece piece) {
 }
 
 }  // namespace fastgraf
+
+namespace fastgraf {
+
+// Four lanes of 32-bit numbers (GCC's and clang's vector extension: SSE2
+// on x86-64, plain code elsewhere).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
+inline Lanes Broadcast(int32_t v) { return Lanes{v, v, v, v}; }
+
+// Eight pixels of a walk side by side, pixels j .. j + 7 in the lanes of
+// two vectors, each lane with its offset and its remainder R: before
+// pixel i, (major + 2 minor i) is 2 major x (minor steps so far) + R, and
+// the error term is R + 2 minor - 2 major. Eight pixels on, every lane has
+// taken 16 minor div 2 major minor steps, one more where its remainder
+// passes 2 major: each lane steps on its own, without the others' steps.
+struct LaneWalk {
+  Lanes offset[2], rem[2];
+  Lanes two_major, below_two_major, minor_step;
+  Lanes rem_per_8, offset_per_8;  // what 8 pixels add, before a lane's carry
+
+  // From the pixel at `offset` whose error term is `e`.
+  LaneWalk(const Walk& w, int32_t o, int32_t e) {
+    const int32_t d = 2 * w.major, r0 = e - 2 * w.minor + d;
+    two_major = Broadcast(d);
+    below_two_major = Broadcast(d - 1);
+    minor_step = Broadcast(w.minor_step);
+    // Pixels 0 .. 3: r0 + 2 minor j is below 4 x d, so up to three minor
+    // steps, counted by comparisons.
+    const int32_t m2x = 2 * w.minor, ms = w.major_step;
+    const Lanes a = Lanes{r0, r0 + m2x, r0 + 2 * m2x, r0 + 3 * m2x};
+    const Lanes m1 = a > below_two_major, m2 = a > Broadcast(2 * d - 1),
+                m3 = a > Broadcast(3 * d - 1);
+    rem[0] = a - (m1 & two_major) - (m2 & two_major) - (m3 & two_major);
+    offset[0] = Lanes{o, o + ms, o + 2 * ms, o + 3 * ms} + (m1 & minor_step) + (m2 & minor_step) +
+                (m3 & minor_step);
+    // Pixels 4 .. 7 four on: 8 minor = q4 x d + r4, q4 at most 4.
+    const int32_t t = 8 * w.minor;
+    const int32_t q4 =
+        int32_t(t >= d) + int32_t(t >= 2 * d) + int32_t(t >= 3 * d) + int32_t(t >= 4 * d);
+    const int32_t r4 = t - q4 * d;
+    rem[1] = rem[0];
+    offset[1] = offset[0];
+    Advance(rem[1], offset[1], Broadcast(r4), Broadcast(4 * w.major_step + q4 * w.minor_step));
+    // Eight on: twice that.
+    const int32_t carry = int32_t(2 * r4 >= d);
+    rem_per_8 = Broadcast(2 * r4 - carry * d);
+    offset_per_8 = Broadcast(8 * w.major_step + (2 * q4 + carry) * w.minor_step);
+  }
+  // A vector's lanes `by` remainder and `plus` offset on, with the carry.
+  void Advance(Lanes& r, Lanes& o, Lanes by, Lanes plus) const {
+    r += by;
+    const Lanes carry = r > below_two_major;  // all ones in the lanes that carry
+    r -= carry & two_major;
+    o += plus + (carry & minor_step);
+  }
+  void Step() {
+    Advance(rem[0], offset[0], rem_per_8, offset_per_8);
+    Advance(rem[1], offset[1], rem_per_8, offset_per_8);
+  }
+};
+
+}  // namespace fastgraf

@@ -104,4 +104,34 @@ TEST(LineWalk, ClosedFormAndBankPiecesFollowTheSteppedWalk) {
   EXPECT_GT(crossing, 5000);  // the bank edges were met often
 }
 
+// The walk eight pixels at a time, from any pixel on: every lane must hold
+// its pixel's place and remainder as the stepped walk has them.
+TEST(LineWalk, LanesFollowTheSteppedWalk) {
+  std::mt19937 rng(11);
+  for (int k = 0; k < 20000; ++k) {
+    const int32_t line = k % 2 ? 640 : 1024;
+    int x1 = int(rng() % 1024), y1 = int(rng() % 768);
+    const int reach = k % 3 == 0 ? 1024 : (k % 3 == 1 ? 60 : 9);
+    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, 1023);
+    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, 767);
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (x1 == x2 || y1 == y2) continue;
+    SCOPED_TRACE(testing::Message()
+                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
+    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, 0);
+    const std::vector<Pixel> pixels = Stepped(w);
+    const size_t from = rng() % pixels.size();
+    fastgraf::LaneWalk l(w, int32_t(pixels[from].address - w.start), pixels[from].e);
+    for (size_t at = from; at < pixels.size(); at += 8, l.Step())
+      for (size_t j = 0; j < 8 && at + j < pixels.size(); ++j) {
+        const Pixel& p = pixels[at + j];
+        ASSERT_EQ(l.offset[j / 4][j % 4], p.address - w.start) << "pixel " << at + j;
+        ASSERT_EQ(l.rem[j / 4][j % 4] + 2 * w.minor - 2 * w.major, p.e) << "pixel " << at + j;
+      }
+  }
+}
+
 }  // namespace
