@@ -156,9 +156,9 @@ void RendererPresenter::draw() {
 
 // Without a usable renderer: the picture scaled by the processor into the
 // window's surface (or a 32-bit copy of it). The black bars around the
-// picture are drawn only when its place or the surface changed, and the
-// rows of a graphics picture equal to the one drawn before are not scaled
-// again.
+// picture are drawn only when its place or the surface changed; of a
+// graphics picture only what differs from the one drawn before is scaled
+// again, and only that rectangle goes to the window.
 class HandPresenter final : public Presenter {
  public:
   HandPresenter(SDL_Window* window, Scale scale) : window(window), scale(scale) {}
@@ -169,15 +169,17 @@ class HandPresenter final : public Presenter {
   PicturePtr show(PicturePtr p) override {
     PicturePtr before = std::exchange(picture, std::move(p));
     prepared = false;
-    draw();
+    draw(false);
     // Held still as the picture drawn before, when this one was not drawn.
     return before == drawn ? nullptr : before;
   }
-  void redraw() override { draw(); }
+  void redraw() override { draw(true); }
 
  private:
   void prepare(const SDL_PixelFormat* pf);
-  void draw();
+  // Into the surface, and what changed of it to the window; `whole`: all
+  // of it to the window.
+  void draw(bool whole);
 
   SDL_Window* window;
   Scale scale;
@@ -213,7 +215,7 @@ void HandPresenter::prepare(const SDL_PixelFormat* pf) {
   prepared_format = pf->format;
 }
 
-void HandPresenter::draw() {
+void HandPresenter::draw(bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const int w = surface->w, h = surface->h;
@@ -225,6 +227,7 @@ void HandPresenter::draw() {
     if (staging == nullptr) return;
     bars_on = nullptr;
   }
+  Area changed;
   SDL_Surface* into = direct ? surface : staging;
   const bool indexed = picture != nullptr && is_indexed(*picture);
   if (picture != nullptr && (!prepared || prepared_format != into->format->format))
@@ -239,6 +242,7 @@ void HandPresenter::draw() {
     for (int i = 0; i < 4; ++i) rects[i] = sdl(bars[i]);
     SDL_FillRects(into, rects, 4, SDL_MapRGB(into->format, 0, 0, 0));
     drawn_valid = false;
+    whole = true;
     bars_on = into;
     bars_w = w;
     bars_h = h;
@@ -258,18 +262,28 @@ void HandPresenter::draw() {
                               drawn->width == pw && drawn->height == ph &&
                               drawn->bytes.size() == picture->bytes.size() &&
                               drawn->rgb == picture->rgb;
-      scaler.scale(picture->bytes.data(), lut, at, into->pitch,
-                   same_place ? drawn->bytes.data() : nullptr);
+      changed = scaler.scale(picture->bytes.data(), lut, at, into->pitch,
+                             same_place ? drawn->bytes.data() : nullptr);
       drawn = picture;
       drawn_valid = true;
     } else {
-      scaler.scale(text_pixels.data(), at, into->pitch);
+      changed = scaler.scale(text_pixels.data(), at, into->pitch);
       drawn_valid = false;
     }
     if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   }
-  if (!direct) SDL_BlitSurface(staging, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window);
+  if (whole) {
+    if (!direct) SDL_BlitSurface(staging, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window);
+  } else if (!changed.empty()) {
+    SDL_Rect rect = {place.x + changed.x0, place.y + changed.y0, changed.x1 - changed.x0,
+                     changed.y1 - changed.y0};
+    if (!direct) {
+      SDL_Rect to = rect;
+      SDL_BlitSurface(staging, &rect, surface, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  }
   after_present();
 }
 

@@ -34,6 +34,26 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, i
   for (; x < n; ++x) out[x] = mix(a[x], b[x], w);
 }
 
+// Where rows p and q of n bytes differ: from byte lo to hi - 1 (lo == hi:
+// nowhere). Eight bytes at a time from each end.
+void differing(const uint8_t* p, const uint8_t* q, size_t n, size_t& lo, size_t& hi) {
+  lo = hi = 0;
+  if (std::memcmp(p, q, n) == 0) return;
+  auto word = [](const uint8_t* at) {
+    uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  size_t i = 0;
+  while (i + 8 <= n && word(p + i) == word(q + i)) i += 8;
+  while (p[i] == q[i]) ++i;
+  size_t j = n;
+  while (j >= i + 8 && word(p + j - 8) == word(q + j - 8)) j -= 8;
+  while (p[j - 1] == q[j - 1]) --j;
+  lo = i;
+  hi = j;
+}
+
 }  // namespace
 
 std::vector<Scaler::Tap> Scaler::taps(int source, int target, bool smooth) {
@@ -85,35 +105,60 @@ void Scaler::plan(int width, int height, int target_w, int target_h, bool smooth
     col_w[x] = cols[x].w;
   }
   any_mixed_col = std::any_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w != 0; });
+  // A target column lies before source column lo when all it is made of,
+  // and all of every column before it, lies before lo; and after hi - 1
+  // when all of it and of every column after it lies after.
+  const int tw = int(cols.size());
+  std::vector<int> reach(cols.size()), start(cols.size());
+  for (int x = 0, most = 0; x < tw; ++x) {
+    most = std::max({most, cols[size_t(x)].a, cols[size_t(x)].b});
+    reach[size_t(x)] = most;
+  }
+  for (int x = tw - 1, least = src_w; x >= 0; --x) {
+    least = std::min({least, cols[size_t(x)].a, cols[size_t(x)].b});
+    start[size_t(x)] = least;
+  }
+  first_col.assign(size_t(src_w) + 1, 0);
+  end_col.assign(size_t(src_w) + 1, 0);
+  for (int s = 0, x = 0; s <= src_w; ++s) {
+    while (x < tw && reach[size_t(x)] < s) ++x;
+    first_col[size_t(s)] = x;
+  }
+  for (int s = 0, x = 0; s <= src_w; ++s) {
+    while (x < tw && start[size_t(x)] < s) ++x;
+    end_col[size_t(s)] = x;
+  }
+  row_lo.assign(size_t(src_h), 0);
+  row_hi.assign(size_t(src_h), 0);
   for (auto& l : line) l.assign(cols.size(), 0);
   line_row[0] = line_row[1] = -1;
 }
 
 template <typename Pixel, typename Fetch>
-void Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target,
+Area Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target,
                  int pitch) {
   const int tw = int(cols.size()), th = int(rows.size());
-  const size_t row_bytes = size_t(tw) * 4, src_row = size_t(src_w);
+  const size_t src_row = size_t(src_w);
   // Same size across: each target pixel is its source pixel.
   const bool one_to_one = tw == src_w && !any_mixed_col;
-  // One source row across the target's width.
-  auto across = [&](int r, uint32_t* out) {
+  // One source row across target columns x0 to x1 - 1.
+  auto across = [&](int r, uint32_t* out, int x0, int x1) {
     const Pixel* in = source + size_t(r) * src_row;
     if (one_to_one) {
-      for (int x = 0; x < tw; ++x) out[x] = fetch(in[x]);
+      for (int x = x0; x < x1; ++x) out[x] = fetch(in[x]);
       return;
     }
     const uint32_t* ca = col_a.data();
     if (!any_mixed_col) {
-      for (int x = 0; x < tw; ++x) out[x] = fetch(in[ca[x]]);
+      for (int x = x0; x < x1; ++x) out[x] = fetch(in[ca[x]]);
       return;
     }
     // A pixel alone is mixed with itself at weight 0, which leaves it as
     // it is: no branch, four at a time.
     const uint32_t* cb = col_b.data();
     const uint32_t* cw = col_w.data();
-    int x = 0;
-    for (; x + 4 <= tw; x += 4) {
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) {
       const Four p = {fetch(in[ca[x]]), fetch(in[ca[x + 1]]), fetch(in[ca[x + 2]]),
                       fetch(in[ca[x + 3]])};
       const Four q = {fetch(in[cb[x]]), fetch(in[cb[x + 1]]), fetch(in[cb[x + 2]]),
@@ -124,64 +169,89 @@ void Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t*
       const Four r = mix4(p, q, Lanes(w), Lanes(0x01000100u - w));
       std::memcpy(out + x, &r, sizeof r);
     }
-    for (; x < tw; ++x) out[x] = mix(fetch(in[ca[x]]), fetch(in[cb[x]]), cw[x]);
+    for (; x < x1; ++x) out[x] = mix(fetch(in[ca[x]]), fetch(in[cb[x]]), cw[x]);
   };
-  auto same = [&](int r) {
-    return before != nullptr &&
-           std::memcmp(source + size_t(r) * src_row, before + size_t(r) * src_row,
-                       src_row * sizeof(Pixel)) == 0;
-  };
-  // One of the two kept rows holding source row r, computed if need be,
-  // without giving up `keep`.
-  auto kept = [&](int r, int keep) -> const uint32_t* {
-    for (int i = 0; i < 2; ++i)
-      if (line_row[i] == r) return line[size_t(i)].data();
+  // One of the two kept rows holding source row r in columns x0 to x1 - 1,
+  // computed if need be, without giving up `keep`.
+  auto kept = [&](int r, int keep, int x0, int x1) -> const uint32_t* {
+    for (int i = 0; i < 2; ++i) {
+      if (line_row[i] != r) continue;
+      uint32_t* l = line[size_t(i)].data();
+      // The same row over other columns: what lies between is computed too.
+      if (x0 < line_x0[i]) across(r, l, x0, line_x0[i]);
+      if (x1 > line_x1[i]) across(r, l, line_x1[i], x1);
+      line_x0[i] = std::min(line_x0[i], x0);
+      line_x1[i] = std::max(line_x1[i], x1);
+      return l;
+    }
     const int i = line_row[0] == keep ? 1 : 0;
-    across(r, line[size_t(i)].data());
+    across(r, line[size_t(i)].data(), x0, x1);
     line_row[i] = r;
+    line_x0[i] = x0;
+    line_x1[i] = x1;
     return line[size_t(i)].data();
   };
   line_row[0] = line_row[1] = -1;  // the source changed since the last time
-  int last_plain = -1;             // the source row the target row above shows alone
-  int checked = -1;                // the source row last compared with `before`
-  bool checked_same = false;
-  auto unchanged = [&](int r) {
-    if (r != checked) {
-      checked = r;
-      checked_same = same(r);
+  // The columns of each source row to draw again.
+  for (int r = 0; r < src_h; ++r) {
+    size_t lo = 0, hi = src_row;
+    if (before != nullptr) {
+      differing(reinterpret_cast<const uint8_t*>(source + size_t(r) * src_row),
+                reinterpret_cast<const uint8_t*>(before + size_t(r) * src_row),
+                src_row * sizeof(Pixel), lo, hi);
+      lo /= sizeof(Pixel);
+      hi = (hi + sizeof(Pixel) - 1) / sizeof(Pixel);
     }
-    return checked_same;
-  };
+    row_lo[size_t(r)] = int(lo);
+    row_hi[size_t(r)] = int(hi);
+  }
+  Area drawn{tw, th, 0, 0};
+  int last_plain = -1;  // the source row the target row above shows alone
   for (int y = 0; y < th; ++y) {
     const Tap& t = rows[size_t(y)];
-    uint32_t* out = reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(pitch));
-    if (t.w == 0) {
-      if (before != nullptr && unchanged(t.a)) {
-        last_plain = -1;
-      } else if (last_plain == t.a) {
-        std::memcpy(out, target + size_t(y - 1) * size_t(pitch), row_bytes);
-      } else {
-        across(t.a, out);
-        last_plain = t.a;
-      }
+    int lo = row_lo[size_t(t.a)], hi = row_hi[size_t(t.a)];
+    if (t.w != 0 && row_lo[size_t(t.b)] < row_hi[size_t(t.b)]) {
+      lo = lo < hi ? std::min(lo, row_lo[size_t(t.b)]) : row_lo[size_t(t.b)];
+      hi = std::max(hi, row_hi[size_t(t.b)]);
+    }
+    const int x0 = lo < hi ? first_col[size_t(lo)] : 0;
+    const int x1 = lo < hi ? end_col[size_t(hi)] : 0;
+    if (x0 >= x1) {
+      last_plain = -1;
       continue;
     }
-    last_plain = -1;
-    if (before != nullptr && unchanged(t.a) && unchanged(t.b)) continue;
-    const uint32_t* a = kept(t.a, t.b);
-    const uint32_t* b = kept(t.b, t.a);
-    mix_rows(a, b, t.w, out, tw);
+    uint32_t* out = reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(pitch));
+    if (t.w == 0) {
+      // The row above, of the same source row, was drawn in the same columns.
+      if (last_plain == t.a) {
+        std::memcpy(out + x0, target + size_t(y - 1) * size_t(pitch) + size_t(x0) * 4,
+                    size_t(x1 - x0) * 4);
+      } else {
+        across(t.a, out, x0, x1);
+        last_plain = t.a;
+      }
+    } else {
+      last_plain = -1;
+      const uint32_t* a = kept(t.a, t.b, x0, x1);
+      const uint32_t* b = kept(t.b, t.a, x0, x1);
+      mix_rows(a + x0, b + x0, t.w, out + x0, x1 - x0);
+    }
+    drawn.x0 = std::min(drawn.x0, x0);
+    drawn.x1 = std::max(drawn.x1, x1);
+    drawn.y0 = std::min(drawn.y0, y);
+    drawn.y1 = y + 1;
   }
+  return drawn.empty() ? Area{} : drawn;
 }
 
-void Scaler::scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
+Area Scaler::scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
                    const uint8_t* before) {
-  run(
+  return run(
       indices, before, [lut](uint8_t i) { return lut[i]; }, target, pitch);
 }
 
-void Scaler::scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before) {
-  run(
+Area Scaler::scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before) {
+  return run(
       pixels, before, [](uint32_t p) { return p; }, target, pitch);
 }
 

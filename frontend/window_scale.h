@@ -15,6 +15,13 @@
 
 namespace frontend {
 
+// A rectangle of target pixels: columns x0 to x1 - 1, rows y0 to y1 - 1.
+struct Area {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const Area&) const = default;
+};
+
 class Scaler {
  public:
   // Ready for a `width` x `height` picture into `target_w` x `target_h`.
@@ -23,12 +30,13 @@ class Scaler {
   // One row after another of colour indices through `lut` (8 bits a
   // channel, in any byte order) into `target`, `pitch` bytes a row.
   // `before`, when given, is the source `target` already shows by the same
-  // plan and lut: target rows made only of source rows equal there are left
-  // as they are.
-  void scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
+  // plan and lut: only the target pixels made of source pixels that differ
+  // from it are drawn again, row by row from the first differing column to
+  // the last. Returns the rectangle of the target drawn into (empty: none).
+  Area scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
              const uint8_t* before = nullptr);
   // The same from 32-bit pixels.
-  void scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before = nullptr);
+  Area scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before = nullptr);
 
   int width() const { return src_w; }
   int height() const { return src_h; }
@@ -44,16 +52,23 @@ class Scaler {
   };
   static std::vector<Tap> taps(int source, int target, bool smooth);
   template <typename Pixel, typename Fetch>
-  void run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target, int pitch);
+  Area run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target, int pitch);
 
   int src_w = 0, src_h = 0;
   bool smooth_ = false;
   bool any_mixed_col = false;
   std::vector<Tap> cols, rows;
   std::vector<uint32_t> col_a, col_b, col_w;  // cols, one array a field
-  // Source rows scaled across, for the target rows that mix two of them.
+  // The target columns made of source columns lo to hi - 1 lie in
+  // first_col[lo] to end_col[hi] - 1 (and some beside them may too).
+  std::vector<int> first_col, end_col;
+  // Each source row's differing columns from `before`: lo to hi - 1.
+  std::vector<int> row_lo, row_hi;
+  // Source rows scaled across, for the target rows that mix two of them,
+  // each in target columns line_x0 to line_x1 - 1.
   std::vector<uint32_t> line[2];
   int line_row[2] = {-1, -1};
+  int line_x0[2] = {0, 0}, line_x1[2] = {0, 0};
 };
 
 // `w`/256 of b, the rest of a, each byte on its own.

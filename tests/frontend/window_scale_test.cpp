@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace frontend {
@@ -135,27 +136,68 @@ TEST(ScalerTest, SmoothStripesKeepEvenWidths) {
   }
 }
 
-// Given the picture the target shows already, only the rows that changed
-// are scaled again, and the result is the same as scaling from scratch.
-TEST(ScalerTest, UnchangedRowsLeftAsTheyAreGiveTheSameResult) {
+// Given the picture the target shows already, only what changed is scaled
+// again, the result is the same as scaling from scratch, and the rectangle
+// said to be drawn holds every target pixel that changed.
+TEST(ScalerTest, OnlyWhatChangedIsDrawnAgainAndTheResultIsTheSame) {
   struct Case {
     int w, h, tw, th;
     bool smooth;
-  } cases[] = {{64, 48, 64, 48, false}, {80, 60, 64, 48, true},  {32, 20, 64, 48, true},
-               {32, 20, 64, 40, true},  {80, 60, 50, 70, false}, {64, 40, 64, 48, true}};
+  } cases[] = {{64, 48, 64, 48, false},    {80, 60, 64, 48, true},    {32, 20, 64, 48, true},
+               {32, 20, 64, 40, true},     {80, 60, 50, 70, false},   {64, 40, 64, 48, true},
+               {800, 600, 640, 480, true}, {320, 200, 640, 480, true}};
+  // What changes: single pixels (at the edges, in the middle of rows that a
+  // target row mixes with an unchanged one, and on diagonals, so that the
+  // rows mixed together change in other columns), a block, or nothing.
+  enum class Change { pixels, block, nothing };
   const auto lut = random_lut(11);
   for (const Case& c : cases) {
-    const Picture before = random_picture(c.w, c.h, 5);
-    Picture after = before;
-    for (int y : {0, c.h / 3, c.h / 3 + 1, c.h - 1})
-      after.indices[size_t(y) * c.w + size_t(y % c.w)] ^= 0x5A;
-    Scaler s;
-    s.plan(c.w, c.h, c.tw, c.th, c.smooth);
-    Target t(c.tw, c.th);
-    s.scale(before.indices.data(), lut.data(), t.bytes.data(), t.pitch);
-    s.scale(after.indices.data(), lut.data(), t.bytes.data(), t.pitch, before.indices.data());
-    const Target fresh = scaled(after, lut, c.tw, c.th, c.smooth);
-    EXPECT_EQ(t.bytes, fresh.bytes) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    for (Change change : {Change::pixels, Change::block, Change::nothing}) {
+      const Picture before = random_picture(c.w, c.h, 5);
+      Picture after = before;
+      auto flip = [&](int x, int y) { after.indices[size_t(y) * c.w + size_t(x)] ^= 0x5A; };
+      if (change == Change::pixels) {
+        for (int y : {0, c.h / 3, c.h / 3 + 1, c.h - 1}) flip(y % c.w, y);
+        flip(0, c.h / 2);
+        flip(c.w - 1, c.h / 2 + 1);
+        flip(c.w - 1, c.h - 1);
+        for (int i = 0; i < 6 && c.h / 2 + 2 + i < c.h; ++i) {
+          flip((c.w - 1 - 3 * i % c.w + c.w) % c.w, c.h / 2 + 2 + i);
+          flip(3 * i % c.w, c.h / 4 + i);
+        }
+      }
+      if (change == Change::block)
+        for (int y = c.h / 4; y < c.h / 2; ++y)
+          for (int x = c.w / 3; x < c.w / 2; ++x) flip(x, y);
+      Scaler s;
+      s.plan(c.w, c.h, c.tw, c.th, c.smooth);
+      Target t(c.tw, c.th);
+      s.scale(before.indices.data(), lut.data(), t.bytes.data(), t.pitch);
+      const Target shown = t;
+      const Area drawn =
+          s.scale(after.indices.data(), lut.data(), t.bytes.data(), t.pitch, before.indices.data());
+      const Target fresh = scaled(after, lut, c.tw, c.th, c.smooth);
+      const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                               std::to_string(c.tw) + "x" + std::to_string(c.th) + " change " +
+                               std::to_string(int(change));
+      EXPECT_EQ(t.bytes, fresh.bytes) << what;
+      bool any = false;
+      for (int y = 0; y < c.th; ++y)
+        for (int x = 0; x < c.tw; ++x) {
+          if (shown.at(x, y) == fresh.at(x, y)) continue;
+          any = true;
+          ASSERT_TRUE(x >= drawn.x0 && x < drawn.x1 && y >= drawn.y0 && y < drawn.y1)
+              << what << " at " << x << "," << y;
+        }
+      EXPECT_EQ(drawn.empty(), !any) << what;
+      if (change == Change::nothing) {
+        EXPECT_EQ(t.bytes, shown.bytes) << what;
+      }
+      if (change == Change::block) {
+        // A block in the middle leaves most of the target alone.
+        EXPECT_LT((drawn.x1 - drawn.x0) * (drawn.y1 - drawn.y0), c.tw * c.th / 4) << what;
+      }
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/bios.h"
 #include "pc/testing/test_host.h"
 #include "pc/vga/scanout.h"
 #include "tests/frontend/probe/probe_screen.h"
@@ -340,6 +341,46 @@ TEST_F(WindowTest, TheWindowShowsTheScanOutAtFourToThree) {
   EXPECT_GT(share_matching(shot, expected), 0.99);
   const uint8_t* bar = shot.at(10, 200);
   EXPECT_EQ(bar[0] + bar[1] + bar[2], 0);
+}
+
+// A graphics picture that changes in places: the window draws only what
+// changed, and shows each new picture whole, nothing of the last one left,
+// wherever the picture stands in the window.
+TEST_F(WindowTest, AChangingPictureIsShownWholeEachTime) {
+  x("xdotool type g");
+  ASSERT_TRUE(output_has("graphics\n")) << output();
+  pc::testing::Booted pc;
+  pc::Regs mode;
+  mode.ax = 0x13;
+  pc::int10(mode);
+  int n = 0;
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{800, 400}}) {
+    x("xdotool windowsize " + window + " " + std::to_string(w) + " " + std::to_string(h));
+    for (int i = 0; i < 3; ++i, ++n) {
+      SCOPED_TRACE("block " + std::to_string(n) + " in " + std::to_string(w));
+      x("xdotool type d");
+      ASSERT_TRUE(output_has("block " + std::to_string(n) + "\n")) << output();
+      probe::draw_block(n);
+      pc::Frame expected;
+      pc::vga::scanout(expected, true);
+      testsupport::Image shot;
+      ASSERT_TRUE(wait_for(
+          [&] {
+            return screenshot(shot) && shot.width == w && share_matching(shot, expected) > 0.995;
+          },
+          3000ms));
+      // The middle of the block before is black again.
+      if (n > 0) {
+        const int bw = std::min(w, h * 4 / 3), bh = bw * 3 / 4;
+        const int fx = 20 + 70 * ((n - 1) % 4) + 20, fy = 20 + 50 * ((n - 1) % 3) + 15;
+        const uint8_t* p = shot.at((w - bw) / 2 + fx * bw / 320, (h - bh) / 2 + fy * bh / 200);
+        EXPECT_EQ(p[0] + p[1] + p[2], 0);
+      }
+    }
+  }
+  x("xdotool key q");
+  EXPECT_EQ(wait_exit(probe, 5000ms), 3);
+  probe = -1;
 }
 
 // The same through a renderer, as with a GPU: the user chose SDL's

@@ -2,7 +2,11 @@
 // window test on its own PC to know what the window must show.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "pc/console.h"
+#include "pc/vga/window.h"
 
 namespace probe {
 
@@ -28,6 +32,15 @@ inline void draw_screen() {
   textcolor(12);
   gotoxy(1, 25);
   write("bottom line \xC4\xC4\xC4\xC4");
+}
+
+// In the 320x200 graphics mode: all black but block n, a 40x30 square of
+// a colour and at a place of its own.
+inline void draw_block(int n) {
+  uint8_t* screen = pc::vga::video_window();
+  std::memset(screen, 0, 320 * 200);
+  const int x0 = 20 + 70 * (n % 4), y0 = 20 + 50 * (n % 3);
+  for (int y = y0; y < y0 + 30; ++y) std::memset(screen + y * 320 + x0, 9 + n % 7, 40);
 }
 
 }  // namespace probe

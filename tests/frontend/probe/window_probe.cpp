@@ -20,6 +20,8 @@ int probe_main() {
   pc::int33(r);
   say("ready");
   uint16_t buttons = 0;
+  int blocks = 0;
+  bool graphics = false;
   for (;;) {
     if (pc::console::keypressed()) {
       const uint8_t c = pc::console::readkey();
@@ -34,6 +36,12 @@ int probe_main() {
         pc::int10(mode);
         if (c == 't') probe::draw_screen();
         say(c == 'g' ? "graphics" : "text");
+        graphics = c == 'g';
+      }
+      // 'd' draws the next block in the graphics mode.
+      if (c == 'd' && graphics) {
+        probe::draw_block(blocks);
+        say("block " + std::to_string(blocks++));
       }
       continue;
     }
