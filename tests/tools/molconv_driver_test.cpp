@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -560,6 +561,39 @@ TEST(Program, TheLibraryIsLoadedInTheReaderOnly) {
   waitpid(run.pid, nullptr, 0);
   close(run.out);
   close(run.err);
+}
+
+// Each file appears in the folder once, whole, under its final name: no
+// hidden name comes and goes for a program watching the folder (the
+// viewer's list of files), also where a name was taken and the next is
+// tried. (Replacing a file takes a hidden name for the new one.)
+TEST(Program, FilesAppearOnlyUnderTheirFinalNames) {
+  pc::testing::TempDir dir;
+  const std::string into = dir.mkdir("home");
+  const std::string sdf = dir.write("two.sdf", two_sdf);
+  const std::string copy = dir.write("copy.sdf", two_sdf);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, into.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const std::vector<std::vector<std::string>> runs = {
+      {sdf, "--into", into},
+      {copy, "--into", into},
+      {sdf, "--force", "--name", "x", "--into", into}};
+  for (const auto& args : runs) EXPECT_EQ(molconv(args, dir.path).status, 0);
+  std::multiset<std::string> appeared;
+  alignas(inotify_event) char buf[8192];
+  for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+    for (char* p = buf; p < buf + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (e->len > 0) appeared.insert(e->name);
+      p += sizeof(inotify_event) + e->len;
+    }
+  close(watch);
+  const std::multiset<std::string> want = {
+      "ETHYNE.MOL",   "ETHYNE.DAT",   "HYDROGEN.MOL", "HYDROGEN.DAT", "ETHYNE2.MOL", "ETHYNE2.DAT",
+      "HYDROGE2.MOL", "HYDROGE2.DAT", "X.MOL",        "X.DAT",        "X2.MOL",      "X2.DAT"};
+  EXPECT_EQ(appeared, want);
+  EXPECT_EQ(names_in(into).size(), 12u);
 }
 
 // ---- the library's plugins ----

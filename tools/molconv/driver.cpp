@@ -124,13 +124,15 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       // them given one free name: a name another writer takes meanwhile
       // makes them try the next number.
       struct File {
-        std::string ext, temp, problem;
+        std::string ext;
+        Temporary temp;
+        std::string problem;
         Severity severity = Severity::error;
         bool placed = false;
       };
       std::vector<File> files;
       for (const std::string& ext : extensions) {
-        File f{ext, "", ""};
+        File f{ext, {}, ""};
         std::string text;
         const bool fits = ext == ".MOL" ? write_mol(m, text, error) : write_dat(m, text, error);
         if (!fits) {
@@ -152,7 +154,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
             continue;
           }
           if (placed == Placed::failed) {
-            std::remove(f.temp.c_str());
+            discard(f.temp);
             f.problem = error;
             continue;
           }
@@ -171,7 +173,7 @@ Result convert(const std::vector<Source>& sources, const Options& options, Sink&
       }
       if (base.empty()) {
         for (File& f : files)
-          if (f.problem.empty()) std::remove(f.temp.c_str());
+          if (f.problem.empty()) discard(f.temp);
         sink.message(Severity::refusal, where + "refused: no free name for " + wanted);
         result.status = 1;
         continue;

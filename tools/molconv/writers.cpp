@@ -223,12 +223,12 @@ bool write_dat(const Molecule& m, std::string& out, std::string& error) {
 bool write_file_atomically(const std::string& path, const std::string& content,
                            std::string& error) {
   const std::filesystem::path p(path);
-  std::string temp;
+  Temporary temp;
   if (!write_temporary(p.has_parent_path() ? p.parent_path().string() : ".", p.filename().string(),
                        content, temp, error))
     return false;
   if (place(temp, path, true, error) != Placed::done) {
-    std::remove(temp.c_str());
+    discard(temp);
     return false;
   }
   return true;
