@@ -52,6 +52,59 @@ inline int32_t WalkSerial(uint8_t*& p, uint8_t c, int32_t count, int32_t e, int3
 // Pieces of at least this many pixels are walked eight pixels at a time.
 constexpr int32_t lanes_from = 24;
 
+// For a short line, where the walk takes its minor steps: bit i of
+// minor_after[major][minor] is set when one follows pixel i (the step
+// after the last pixel left out).
+struct MinorSteps {
+  uint32_t bits[lanes_from][lanes_from];
+};
+constexpr MinorSteps MakeMinorSteps() {
+  MinorSteps t{};
+  for (int32_t major = 0; major < lanes_from; ++major)
+    for (int32_t minor = 0; minor <= major; ++minor) {
+      int32_t e = 2 * minor - major;
+      for (int32_t i = 0; i < major; ++i) {
+        if (e >= 0) {
+          t.bits[major][minor] |= uint32_t(1) << i;
+          e -= 2 * major;
+        }
+        e += 2 * minor;
+      }
+    }
+  return t;
+}
+constexpr MinorSteps minor_after = MakeMinorSteps();
+
+// A short line from p: major + 1 pixels, the minor steps read from the
+// table. A line of up to `unrolled` pixels (nearly every bond) takes that
+// many stores whatever its length, those past its end on its last pixel
+// again: no loop whose end a branch predictor would have to guess for
+// each line. The stores cost less than the guesses missed.
+constexpr int32_t unrolled = 16;
+
+inline void WalkTable(uint8_t* p, uint8_t c, int32_t major, int32_t minor, int32_t major_step,
+                      int32_t minor_step) {
+  uint32_t steps = minor_after.bits[major][minor];
+  if (major < unrolled) {
+    uint32_t live = (uint32_t(1) << major) - 1;  // bit i: pixel i + 1 is the line's
+#pragma GCC unroll 15
+    for (int32_t k = 0; k < unrolled - 1; ++k) {
+      *p = c;
+      p += (major_step & -int32_t(live & 1)) + (minor_step & -int32_t(steps & 1));
+      steps >>= 1;
+      live >>= 1;
+    }
+    *p = c;
+    return;
+  }
+  for (int32_t count = major;; --count) {
+    *p = c;
+    if (count == 0) return;
+    p += major_step + (minor_step & -int32_t(steps & 1));
+    steps >>= 1;
+  }
+}
+
 // n pixels of the walk, all in `win`, the first at offset o with error
 // term e; o and e end as the walk has them for the pixel after the last.
 // A long piece eight pixels at a time side by side (LaneWalk), its last
@@ -200,8 +253,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
   if (bank != no_bank && major + 1 < lanes_from) {
-    uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
-    WalkSerial(p, c, major + 1, 2 * minor - major, 2 * major, 2 * minor, major_step, minor_step);
+    WalkTable(WindowOf(bank) + (a & 0xFFFF), c, major, minor, major_step, minor_step);
     return;
   }
   const Walk w{major,     minor,      major_step, minor_step,   x_major != 0,
