@@ -43,9 +43,11 @@ namespace {
 // When no two depths are equal (and none is NaN) there is only one
 // ascending order, so any sort gives the quicksort's result; equal depths
 // are left to the quicksort, which orders them by atom number. The fast
-// sort spreads the atoms over one bucket per atom by depth (a counting
+// sort spreads the atoms over four buckets per atom by depth (a counting
 // pass without branches to mispredict), then an insertion sort mends the
-// order inside the buckets, which hold about one atom each.
+// order inside the buckets, which hold one atom or none nearly always:
+// with one bucket per atom the mending's mispredicted moves cost more
+// than the three more buckets.
 struct Keyed {
   double zk;
   molecule::ptatom atom;
@@ -53,7 +55,8 @@ struct Keyed {
 Keyed keyed[molecule::maxatoms];
 double depth[molecule::maxatoms];
 int16_t bucket_of[molecule::maxatoms];
-int16_t bucket_start[molecule::maxatoms + 1];
+constexpr int spread = 4;
+int16_t bucket_start[spread * molecule::maxatoms + 1];
 
 bool sorted_without_ties(int n) {
   double lo = Patom[1]->zk, hi = lo;
@@ -66,15 +69,16 @@ bool sorted_without_ties(int n) {
   }
   if (n == 1) return true;
   if (!(hi > lo)) return false;  // all at one depth
-  const double scale = (n - 1) / (hi - lo);
-  std::fill(bucket_start, bucket_start + n + 1, int16_t(0));
+  const int m = spread * n;
+  const double scale = (m - 1) / (hi - lo);
+  std::fill(bucket_start, bucket_start + m + 1, int16_t(0));
   for (int k = 0; k < n; ++k) {
     const double t = (depth[k] - lo) * scale;  // NaN or too large: last bucket
-    const int b = t < n - 1 ? int(t) : n - 1;
+    const int b = t < m - 1 ? int(t) : m - 1;
     bucket_of[k] = int16_t(b);
     ++bucket_start[b + 1];
   }
-  for (int b = 1; b <= n; ++b) bucket_start[b] = int16_t(bucket_start[b] + bucket_start[b - 1]);
+  for (int b = 1; b <= m; ++b) bucket_start[b] = int16_t(bucket_start[b] + bucket_start[b - 1]);
   for (int k = 0; k < n; ++k) keyed[bucket_start[bucket_of[k]]++] = {depth[k], Patom[k + 1]};
   // Should the depths crowd into few buckets, the insertion sort would take
   // quadratic time: past a budget of moves the rest goes to std::sort.
