@@ -108,7 +108,8 @@ Screen the_screen() { return {fastgraf::GetMaxX(), fastgraf::GetMaxY()}; }
 
 // `line`, with a segment wholly on the screen, which clipping would leave
 // as it is, going straight to the driver.
-void screen_line(const Screen& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+[[gnu::always_inline]] inline void screen_line(const Screen& s, int16_t x1, int16_t y1, int16_t x2,
+                                               int16_t y2, uint8_t colour) {
   const auto on = [&s](int16_t x, int16_t y) {
     return uint32_t(int32_t(x)) <= uint32_t(s.xmax) && uint32_t(int32_t(y)) <= uint32_t(s.ymax);
   };
@@ -148,15 +149,16 @@ void draw_bonds(int i) { bonds_on(the_screen(), i); }
 
 void draw_bond(uint16_t b) { bond_on(the_screen(), b); }
 
-uint16_t frame_bonds[molecule::maxlines + 1];
-int frame_bonds_at[molecule::maxatoms + 2];
+namespace {
 
-// draw_bonds' choice for every atom at once, in the same order, each bond
-// taken or passed by an addition instead of a jump: which end of a bond
-// the depth order meets first follows no pattern a branch predictor could
-// learn.
-void order_bonds() {
-  int count = 0;
+// What draw_bonds (i) draws, in the same order: the bonds of atom `a`
+// still to be drawn in this frame, each marked drawn and put at
+// frame_bonds[count] on; the new count. A bond is taken or passed by an
+// addition instead of a jump: which end of a bond the depth order meets
+// first follows no pattern a branch predictor could learn.
+uint16_t frame_bonds[molecule::maxlines + 1];
+
+int take_bonds(molecule::tatom& a, int count) {
   const auto take = [&count](uint16_t b) {
     if (b < 1 || b > bindzahl) return;
     molecule::tbind& bond = molecule::bind[b];
@@ -164,18 +166,29 @@ void order_bonds() {
     count += bond.drawn != nicht;
     bond.drawn = nicht;
   };
-  for (int i = 1; i <= atomzahl; ++i) {
-    frame_bonds_at[i] = count;
-    const molecule::ptatom a = Patom[i];
-    for (int j = 0; j < a->anzbind && j < 6; ++j) take(a->bindpnr[j]);
-    if (a->anzbind == 6 && extra_count > 0) {
-      int from, to;
-      extra_bonds_of(a, from, to);
-      for (int k = from; k < to; ++k) take(extra_bond[k].bond);
-    }
+  for (int j = 0; j < a.anzbind && j < 6; ++j) take(a.bindpnr[j]);
+  if (a.anzbind == 6 && extra_count > 0) {
+    int from, to;
+    extra_bonds_of(&a, from, to);
+    for (int k = from; k < to; ++k) take(extra_bond[k].bond);
   }
-  frame_bonds_at[atomzahl + 1] = count;
+  return count;
 }
+
+// bond_on for a bond take_bonds has marked; `eye` is dist.
+void taken_bond_on(const Screen& s, double eye, uint16_t b) {
+  const molecule::tbind& bond = molecule::bind[b];
+  toldline_entry& o = oldline[b][actpage];
+  const molecule::ptatom p1 = bond.p1, p2 = bond.p2;
+  if (p1 == nullptr || p2 == nullptr || !(p1->zk < eye) || !(p2->zk < eye)) {
+    o = no_line;
+    return;
+  }
+  o = {p1->screenx, p1->screeny, p2->screenx, p2->screeny};
+  screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
+}
+
+}  // namespace
 
 void plotmol() {
   project_atoms();
@@ -183,15 +196,19 @@ void plotmol() {
   if (!first[actpage]) erasemol();
   first[actpage] = false;
   const Screen s = the_screen();
-  if (state::option.bonds) order_bonds();
+  const double eye = dist;
+  const bool bonds = state::option.bonds, atoms = state::option.atoms;
+  int taken = 0;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
     place_ball(a, actpage, sprite_of[i]);
-    if (state::option.bonds)
-      for (int k = frame_bonds_at[i]; k < frame_bonds_at[i + 1]; ++k) bond_on(s, frame_bonds[k]);
+    if (bonds) {
+      const int from = taken;
+      taken = take_bonds(a, taken);
+      for (int k = from; k < taken; ++k) taken_bond_on(s, eye, frame_bonds[k]);
+    }
     const molecule::toldatom_entry& o = a.old[actpage];
-    if (state::option.atoms && o.osx > 0)
-      fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
+    if (atoms && o.osx > 0) fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
   }
   nicht = !nicht;
   fastgraf::SetVisualPage(uint8_t(actpage));

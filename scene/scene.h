@@ -78,12 +78,6 @@ bool clip2(TLine& l);
 void project_atoms();
 void draw_bonds(int i);
 void draw_bond(uint16_t b);
-// The bonds plotmol draws in the current frame, marked drawn, in the order
-// draw_bonds would draw them atom by atom: at the atom of depth rank i,
-// frame_bonds[frame_bonds_at[i]] up to before frame_bonds_at[i + 1].
-void order_bonds();
-extern uint16_t frame_bonds[molecule::maxlines + 1];
-extern int frame_bonds_at[molecule::maxatoms + 2];
 // An atom is drawn only while it lies in front of the eye (zk < dist).
 bool in_front(const molecule::tatom& a);
 

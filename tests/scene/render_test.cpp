@@ -277,8 +277,8 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
   EXPECT_TRUE(page_pixels(0) == fresh(m, s, 0));
 }
 
-// plotmol takes its bonds from order_bonds; the plain form is draw_bonds
-// atom by atom. Over turning frames of a molecule with hubs of more than
+// plotmol takes each atom's bonds without a jump per bond; the plain form
+// is draw_bonds atom by atom. Over turning frames of a molecule with hubs of more than
 // six bonds (the extra list), two bonds between the same atoms and a bond
 // off the screen, both must draw the same lines in the same order
 // (overlapping lines of different colours tell the order), record the same
