@@ -10,9 +10,12 @@
 # molecule (--to mol, Alchemy like obabel's -oalc; SDF for obabel's 3-D
 # builds), then, on a line of its own, both of the viewer's formats, as it
 # does by default: a second file written for each molecule, which obabel
-# does not do. What else differs: molconv writes each file under a hidden
-# name and renames it (never a partial file under a final name), gives each
-# molecule its first view, and reads in a child process within limits.
+# does not do. What else differs: molconv writes each file unnamed and then
+# links it under its name (never a partial file under a final name), gives
+# each molecule its first view, and reads in a child process within limits
+# that loads only the library's plugins its formats need (obabel loads all
+# of them). The machine's load is printed with the figures: on a busy
+# machine they spread more.
 # Usage: [RUNS=N] bench/molconv-vs-obabel.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,7 +71,7 @@ case_of() {
     'BEGIN { printf "%-28s molconv %8.1f ms  obabel %8.1f ms  ratio %.2fx\n", n, a * 1000, b * 1000, a / b }'
 }
 
-echo "median of $runs alternating runs each, one thread"
+echo "median of $runs alternating runs each, one thread; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 case_of "17 sample sources" -- "${samples[@]}" --to mol -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
 case_of "  both formats" -- "${samples[@]}" -- "${samples[@]}" -oalc -O "$work/out/o.alc" -m
 case_of "SDF of 105 molecules" -- "$work/set105.sdf" --to mol -- "$work/set105.sdf" -oalc \
@@ -80,3 +83,4 @@ case_of "  both formats" -- "$work/chol2d.sdf" -- "$work/chol2d.sdf" --gen3d -os
 case_of "SMILES of 51 atoms to 3-D" -- --smiles "$retinol" --to mol -- "-:$retinol" --gen3d -osdf \
   -O "$work/out/o.sdf"
 case_of "  both formats" -- --smiles "$retinol" -- "-:$retinol" --gen3d -osdf -O "$work/out/o.sdf"
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
