@@ -46,11 +46,6 @@ double round_even(double v) {
 // A line record that clips to nothing, for bonds not drawn on a page.
 constexpr toldline_entry no_line = {-1, -1, -1, -1};
 
-// The sprite number of every atom, 0 for one at or behind the eye: worked
-// out with its screen position, where the three divisions of an atom run
-// side by side, and taken by the ball placement of the same frame.
-int16_t sprite_of[molecule::maxatoms + 1];
-
 // The sprite of an atom in front of the eye whose projected size is
 // `size` × d / den.
 int16_t sprite_number(double size, double den) {
@@ -62,20 +57,27 @@ int16_t sprite_number(double size, double den) {
 
 bool in_front(const molecule::tatom& a) { return a.zk < dist; }
 
-void project_atoms() {
-  for (int i = 1; i <= atomzahl; ++i) {
-    molecule::tatom& a = *Patom[i];
-    if (in_front(a)) {
-      const double den = a.zk - dist;
-      a.screenx = to_screen(round_even(a.xk * d / den) + maxxh);
-      a.screeny = to_screen(round_even(a.yk * d / den) + maxyh);
-      sprite_of[i] = sprite_number(a.size, den);
-    } else {
-      a.screenx = int16_t(maxxh);
-      a.screeny = int16_t(maxyh);
-      sprite_of[i] = 0;
-    }
+namespace {
+
+// The screen position of atom `a`, and its sprite number, 0 for an atom at
+// or behind the eye: worked out together, where the three divisions run
+// side by side.
+int16_t project(molecule::tatom& a) {
+  if (!in_front(a)) {
+    a.screenx = int16_t(maxxh);
+    a.screeny = int16_t(maxyh);
+    return 0;
   }
+  const double den = a.zk - dist;
+  a.screenx = to_screen(round_even(a.xk * d / den) + maxxh);
+  a.screeny = to_screen(round_even(a.yk * d / den) + maxyh);
+  return sprite_number(a.size, den);
+}
+
+}  // namespace
+
+void project_atoms() {
+  for (int i = 1; i <= atomzahl; ++i) project(*Patom[i]);
 }
 
 namespace {
@@ -188,27 +190,80 @@ void taken_bond_on(const Screen& s, double eye, uint16_t b) {
   screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
 }
 
-}  // namespace
+// What the frame draws of the atom of depth rank i, and the rectangle its
+// ball had on the page when the page was last drawn, which the erase
+// fills.
+struct Ball {
+  int16_t x, y;
+  uint8_t os, color;
+  bool shown;
+};
+Ball ball[molecule::maxatoms + 1];
+struct BallRect {
+  int16_t x, y, w, h;
+};
+BallRect erased[molecule::maxatoms + 1];
+// The bonds the atom of rank i draws: frame_bonds[bonds_at[i]] up to
+// before bonds_at[i + 1].
+int bonds_at[molecule::maxatoms + 2];
 
-void plotmol() {
-  project_atoms();
-  fastgraf::WaitForRetrace();
-  if (!first[actpage]) erasemol();
-  first[actpage] = false;
-  const Screen s = the_screen();
-  const double eye = dist;
-  const bool bonds = state::option.bonds, atoms = state::option.atoms;
+// The projection, and in the same pass over the atoms, in depth order,
+// all else the frame takes from their records: the rectangle each ball had
+// on page p, its new placement, and the bonds it draws. Each record is
+// visited once, while it is in the cache; the erase and the drawing then
+// read compact lists.
+void prepare_frame(int p, bool bonds) {
   int taken = 0;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
-    place_ball(a, actpage, sprite_of[i]);
-    if (bonds) {
-      const int from = taken;
-      taken = take_bonds(a, taken);
-      for (int k = from; k < taken; ++k) taken_bond_on(s, eye, frame_bonds[k]);
-    }
-    const molecule::toldatom_entry& o = a.old[actpage];
-    if (atoms && o.osx > 0) fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
+    const int16_t os = project(a);
+    molecule::toldatom_entry& o = a.old[p];
+    erased[i] = {o.ox, o.oy, o.osx, o.osy};
+    place_ball(a, p, os);
+    ball[i] = {o.ox, o.oy, uint8_t(o.os), a.color, o.osx > 0};
+    bonds_at[i] = taken;
+    if (bonds) taken = take_bonds(a, taken);
+  }
+  bonds_at[atomzahl + 1] = taken;
+}
+
+// The erase's first half: the bond lines page p shows, in the background.
+void erase_lines(int p) {
+  const Screen s = the_screen();
+  for (int b = 1; b <= bindzahl; ++b) {
+    const toldline_entry& o = oldline[b][p];
+    screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, 0);
+  }
+}
+
+// erasemol, with the rectangles as prepare_frame found them.
+void erase_page(int p) {
+  erase_lines(p);
+  for (int i = atomzahl; i >= 1; --i) {
+    const BallRect& r = erased[i];
+    fastgraf::Rect(r.x, r.y, r.w, r.h, 0);
+  }
+}
+
+}  // namespace
+
+// The frame's steps in their order, except that each ball is placed and
+// each bond taken before the erase rather than just before it is drawn:
+// the erase reads neither the new placement nor the marks, so the pixels
+// are the same.
+void plotmol() {
+  const bool bonds = state::option.bonds, atoms = state::option.atoms;
+  prepare_frame(actpage, bonds);
+  fastgraf::WaitForRetrace();
+  if (!first[actpage]) erase_page(actpage);
+  first[actpage] = false;
+  const Screen s = the_screen();
+  const double eye = dist;
+  for (int i = 1; i <= atomzahl; ++i) {
+    if (bonds)
+      for (int k = bonds_at[i]; k < bonds_at[i + 1]; ++k) taken_bond_on(s, eye, frame_bonds[k]);
+    const Ball& b = ball[i];
+    if (atoms && b.shown) fastgraf::PutShapeAdd(b.x, b.y, b.color, state::blob[b.os]);
   }
   nicht = !nicht;
   fastgraf::SetVisualPage(uint8_t(actpage));
@@ -218,11 +273,7 @@ void plotmol() {
 
 void erasemol() {
   const int p = actpage;
-  const Screen s = the_screen();
-  for (int b = 1; b <= bindzahl; ++b) {
-    const toldline_entry& o = oldline[b][p];
-    screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, 0);
-  }
+  erase_lines(p);
   for (int i = atomzahl; i >= 1; --i) {
     const molecule::toldatom_entry& o = Patom[i]->old[p];
     fastgraf::Rect(o.ox, o.oy, o.osx, o.osy, 0);
