@@ -177,17 +177,31 @@ int take_bonds(molecule::tatom& a, int count) {
   return count;
 }
 
-// bond_on for a bond take_bonds has marked; `eye` is dist.
-void taken_bond_on(const Screen& s, double eye, uint16_t b) {
-  const molecule::tbind& bond = molecule::bind[b];
-  toldline_entry& o = oldline[b][actpage];
-  const molecule::ptatom p1 = bond.p1, p2 = bond.p2;
-  if (p1 == nullptr || p2 == nullptr || !(p1->zk < eye) || !(p2->zk < eye)) {
-    o = no_line;
-    return;
+// The line of each bond taken for the frame, frame_line[k] for
+// frame_bonds[k], as bond_on records and draws it: no_line, not shown, for
+// a bond with an end missing or not in front of the eye.
+struct FrameLine {
+  toldline_entry line;
+  uint8_t colour;
+  bool shown;
+};
+FrameLine frame_line[molecule::maxlines + 1];
+
+// All ends are projected by then. A pass of its own, so that the reads of
+// the bonds' atoms, scattered in memory, overlap each other instead of
+// each waiting in between the drawing of two lines.
+void take_lines(int taken) {
+  const double eye = dist;
+  for (int k = 0; k < taken; ++k) {
+    const molecule::tbind& bond = molecule::bind[frame_bonds[k]];
+    const molecule::ptatom p1 = bond.p1, p2 = bond.p2;
+    FrameLine& f = frame_line[k];
+    if (p1 == nullptr || p2 == nullptr || !(p1->zk < eye) || !(p2->zk < eye)) {
+      f = {no_line, 0, false};
+      continue;
+    }
+    f = {{p1->screenx, p1->screeny, p2->screenx, p2->screeny}, bond.mehrfach, true};
   }
-  o = {p1->screenx, p1->screeny, p2->screenx, p2->screeny};
-  screen_line(s, o.olx1, o.oly1, o.olx2, o.oly2, bond.mehrfach);
 }
 
 // What the frame draws of the atom of depth rank i, and the rectangle its
@@ -209,9 +223,9 @@ int bonds_at[molecule::maxatoms + 2];
 
 // The projection, and in the same pass over the atoms, in depth order,
 // all else the frame takes from their records: the rectangle each ball had
-// on page p, its new placement, and the bonds it draws. Each record is
-// visited once, while it is in the cache; the erase and the drawing then
-// read compact lists.
+// on page p, its new placement, and the bonds it draws, then their lines.
+// Each record is visited once, while it is in the cache; the erase and the
+// drawing then read compact lists.
 void prepare_frame(int p, bool bonds) {
   int taken = 0;
   for (int i = 1; i <= atomzahl; ++i) {
@@ -225,6 +239,7 @@ void prepare_frame(int p, bool bonds) {
     if (bonds) taken = take_bonds(a, taken);
   }
   bonds_at[atomzahl + 1] = taken;
+  take_lines(taken);
 }
 
 // The erase's first half: the bond lines page p shows, in the background.
@@ -258,10 +273,12 @@ void plotmol() {
   if (!first[actpage]) erase_page(actpage);
   first[actpage] = false;
   const Screen s = the_screen();
-  const double eye = dist;
   for (int i = 1; i <= atomzahl; ++i) {
-    if (bonds)
-      for (int k = bonds_at[i]; k < bonds_at[i + 1]; ++k) taken_bond_on(s, eye, frame_bonds[k]);
+    for (int k = bonds_at[i]; k < bonds_at[i + 1]; ++k) {
+      const FrameLine& f = frame_line[k];
+      oldline[frame_bonds[k]][actpage] = f.line;
+      if (f.shown) screen_line(s, f.line.olx1, f.line.oly1, f.line.olx2, f.line.oly2, f.colour);
+    }
     const Ball& b = ball[i];
     if (atoms && b.shown) fastgraf::PutShapeAdd(b.x, b.y, b.color, state::blob[b.os]);
   }
