@@ -131,9 +131,11 @@ void BM_cytochrome_sort(benchmark::State& s) {
   frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::sort_only);
 }
 
-// Lines alone, per pixel: bond-like lines between random points of a
-// 640 x 480 page, drawn and erased as the frame does, and the same lines
-// through the plain walk that takes every step with its bank test.
+// Lines alone, per pixel: lines from random points of a 640 x 480 page to
+// points at most `reach` away. So many different lines that a branch
+// predictor cannot learn their lengths by heart, as it never can in a
+// turning molecule, whose lines change every frame (a thousand lines drawn
+// over and over made the short ones look a third cheaper than in a frame).
 void line_benchmark(benchmark::State& state, int reach) {
   pc::testing::Booted pc;
   fastgraf::init_driver();
@@ -147,7 +149,7 @@ void line_benchmark(benchmark::State& state, int reach) {
   std::vector<L> lines;
   std::mt19937 rng(3);
   int64_t pixels = 0;
-  for (int k = 0; k < 1000; ++k) {
+  for (int k = 0; k < 1 << 16; ++k) {
     const int x = int(rng() % 640), y = int(rng() % 480);
     const int x2 = std::clamp(x + int(rng() % (2 * reach + 1)) - reach, 0, 639);
     const int y2 = std::clamp(y + int(rng() % (2 * reach + 1)) - reach, 0, 479);
