@@ -202,6 +202,19 @@ inline void FillRowsOf(uint8_t* dst, int32_t rows, int32_t step, int32_t w, uint
   }
 }
 
+// Rows of at most 16 bytes, the stores inline.
+[[gnu::always_inline]] inline void FillNarrowRows(uint8_t* dst, int32_t rows, int32_t step,
+                                                  int32_t w, uint8_t colour) {
+  if (w >= 8) {
+    if (w >= 16) FillRowsOf<V16>(dst, rows, step, w, colour);
+    else FillRowsOf<V8>(dst, rows, step, w, colour);
+  } else if (w >= 4) {
+    FillRowsOf<V4>(dst, rows, step, w, colour);
+  } else {
+    for (int32_t r = 0; r < rows; ++r, dst += step) FillBytes(dst, w, colour);
+  }
+}
+
 inline void FillRows(uint8_t* dst, int32_t rows, int32_t step, int32_t w, uint8_t colour) {
   if (w > 32) {
     for (int32_t r = 0; r < rows; ++r, dst += step) FillBytes(dst, w, colour);
@@ -317,8 +330,8 @@ inline void AddRows16(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, in
 // The bytes a row of w columns covers in video memory: its chunk's size.
 inline int32_t Reach(int32_t w) { return w <= 8 ? 8 : 16; }
 
-inline void AddRows(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
-                    uint8_t add) {
+[[gnu::always_inline]] inline void AddRows(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h,
+                                           int32_t step, uint8_t add) {
   V16 a;
   std::memset(&a, add, sizeof a);
   if (w <= 8) AddRows8(dst, map, w, h, step, a);

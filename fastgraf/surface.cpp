@@ -177,7 +177,9 @@ void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
     if (InOneBank(offset, h, w)) {
       const uint16_t bank = uint16_t(a >> 16);
       if (bank != curbank) SetBank(bank);
-      FillRows(VideoWindow() + offset, h, bytesperline, w, uint8_t(colour));
+      uint8_t* const dst = VideoWindow() + offset;
+      if (w <= 16) FillNarrowRows(dst, h, bytesperline, w, uint8_t(colour));
+      else FillRows(dst, h, bytesperline, w, uint8_t(colour));
       return;
     }
   }
