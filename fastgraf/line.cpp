@@ -3,6 +3,7 @@
 // where a piece begins and what the walk's error term is there follow
 // from the pixel number in closed form, so the pixels are those of the
 // step-by-step walk.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -52,57 +53,60 @@ inline int32_t WalkSerial(uint8_t*& p, uint8_t c, int32_t count, int32_t e, int3
 // Pieces of at least this many pixels are walked eight pixels at a time.
 constexpr int32_t lanes_from = 24;
 
-// For a short line, where the walk takes its minor steps: bit i of
-// minor_after[major][minor] is set when one follows pixel i (the step
-// after the last pixel left out).
-struct MinorSteps {
-  uint32_t bits[lanes_from][lanes_from];
+// A short line inside one bank, of up to `unrolled` pixels (nearly every
+// bond), has its pixels' offsets worked out side by side, as 16-bit
+// numbers from two tables: pixel k of a line with major axis `major` lies
+// min(k, major) major steps and minor_before[major][minor][k] minor steps
+// from the first. Every such line takes `unrolled` stores, those past its
+// end on its last pixel again: no loop whose end a branch predictor would
+// have to guess for each line, which cost more than the stores.
+constexpr int32_t unrolled = 16;
+// Lines at most this long keep every offset of such a line within 16 bits.
+constexpr int64_t unrolled_line_limit = 2048;
+
+struct ShortSteps {
+  uint8_t major_before[unrolled][unrolled];            // [major][k]
+  uint8_t minor_before[unrolled][unrolled][unrolled];  // [major][minor][k]
 };
-constexpr MinorSteps MakeMinorSteps() {
-  MinorSteps t{};
-  for (int32_t major = 0; major < lanes_from; ++major)
+constexpr ShortSteps MakeShortSteps() {
+  ShortSteps t{};
+  for (int32_t major = 0; major < unrolled; ++major) {
+    for (int32_t k = 0; k < unrolled; ++k) t.major_before[major][k] = uint8_t(std::min(k, major));
     for (int32_t minor = 0; minor <= major; ++minor) {
-      int32_t e = 2 * minor - major;
-      for (int32_t i = 0; i < major; ++i) {
-        if (e >= 0) {
-          t.bits[major][minor] |= uint32_t(1) << i;
+      int32_t e = 2 * minor - major, steps = 0;
+      for (int32_t k = 0; k < unrolled; ++k) {
+        t.minor_before[major][minor][k] = uint8_t(steps);
+        if (k < major && e >= 0) {
+          ++steps;
           e -= 2 * major;
         }
         e += 2 * minor;
       }
     }
+  }
   return t;
 }
-constexpr MinorSteps minor_after = MakeMinorSteps();
+constexpr ShortSteps short_steps = MakeShortSteps();
 
-// A short line from p: major + 1 pixels, the minor steps read from the
-// table. A line of up to `unrolled` pixels (nearly every bond) takes that
-// many stores whatever its length, those past its end on its last pixel
-// again: no loop whose end a branch predictor would have to guess for
-// each line. The stores cost less than the guesses missed.
-constexpr int32_t unrolled = 16;
+// Sixteen lanes of 16-bit numbers (two vectors on x86-64), and sixteen
+// bytes.
+typedef int16_t Words __attribute__((vector_size(32)));
+typedef uint8_t Bytes __attribute__((vector_size(16)));
 
-inline void WalkTable(uint8_t* p, uint8_t c, int32_t major, int32_t minor, int32_t major_step,
-                      int32_t minor_step) {
-  uint32_t steps = minor_after.bits[major][minor];
-  if (major < unrolled) {
-    uint32_t live = (uint32_t(1) << major) - 1;  // bit i: pixel i + 1 is the line's
-#pragma GCC unroll 15
-    for (int32_t k = 0; k < unrolled - 1; ++k) {
-      *p = c;
-      p += (major_step & -int32_t(live & 1)) + (minor_step & -int32_t(steps & 1));
-      steps >>= 1;
-      live >>= 1;
-    }
-    *p = c;
-    return;
-  }
-  for (int32_t count = major;; --count) {
-    *p = c;
-    if (count == 0) return;
-    p += major_step + (minor_step & -int32_t(steps & 1));
-    steps >>= 1;
-  }
+inline void WalkUnrolled(uint8_t* p, uint8_t c, int32_t major, int32_t minor, int32_t major_step,
+                         int32_t minor_step) {
+  Bytes majors, minors;
+  std::memcpy(&majors, short_steps.major_before[major], sizeof majors);
+  std::memcpy(&minors, short_steps.minor_before[major][minor], sizeof minors);
+  const int16_t a = int16_t(major_step), b = int16_t(minor_step);
+  const Words major_steps = {a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a};
+  const Words minor_steps = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+  const Words offsets = __builtin_convertvector(majors, Words) * major_steps +
+                        __builtin_convertvector(minors, Words) * minor_steps;
+  alignas(32) int16_t at[unrolled];
+  std::memcpy(at, &offsets, sizeof at);
+#pragma GCC unroll 16
+  for (int32_t k = 0; k < unrolled; ++k) p[at[k]] = c;
 }
 
 // n pixels of the walk, all in `win`, the first at offset o with error
@@ -253,7 +257,11 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const int64_t highest = Pick(down, rows * int32_t(line), 0) + columns;
   const uint16_t bank = OneBank(a, lowest, highest);
   if (bank != no_bank && major + 1 < lanes_from) {
-    WalkTable(WindowOf(bank) + (a & 0xFFFF), c, major, minor, major_step, minor_step);
+    uint8_t* p = WindowOf(bank) + (a & 0xFFFF);
+    if (major < unrolled && line <= unrolled_line_limit)
+      WalkUnrolled(p, c, major, minor, major_step, minor_step);
+    else
+      WalkSerial(p, c, major + 1, 2 * minor - major, 2 * major, 2 * minor, major_step, minor_step);
     return;
   }
   const Walk w{major,     minor,      major_step, minor_step,   x_major != 0,
