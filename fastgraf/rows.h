@@ -272,7 +272,10 @@ typedef uint64_t U2 __attribute__((vector_size(16)));
 
 // Built in registers: through memory, two 8-byte stores read back as one
 // 16-byte load would wait for the stores to retire.
-inline V16 Join(uint64_t low, uint64_t high) { return (V16)(U2){low, high}; }
+inline V16 Join(uint64_t low, uint64_t high) {
+  const U2 v = {low, high};
+  return (V16)v;
+}
 
 inline uint64_t Load(const uint8_t* p) {
   uint64_t v;
