@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -326,6 +327,100 @@ TEST_F(Render, BondsInTheOrderOfDrawBondsAtomByAtom) {
     fastgraf::ClearScreen();
     scene::project_atoms();
     for (int i = 1; i <= molecule::atomzahl; ++i) scene::draw_bonds(i);
+    EXPECT_TRUE(page_pixels(p) == fast_page);
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
+      const scene::toldline_entry& o = scene::oldline[b][p];
+      const scene::toldline_entry& f = fast_lines[b - 1];
+      EXPECT_TRUE(o.olx1 == f.olx1 && o.oly1 == f.oly1 && o.olx2 == f.olx2 && o.oly2 == f.oly2)
+          << "bond " << b;
+    }
+    scene::nicht = !nicht;
+    scene::actpage = next;
+    fastgraf::SetActivePage(uint8_t(next));
+  }
+}
+
+// The projection as written out for an atom in front of the eye: each of
+// its three values its own quotient, rounded to nearest with halves to
+// even; screen positions kept within +-16383.
+struct Projected {
+  int16_t x, y, os;
+};
+Projected plain_projection(const molecule::tatom& a) {
+  const double den = a.zk - scene::dist;
+  const double os = std::fabs(std::nearbyint(a.size * scene::d / den)) + 1;
+  const auto screen = [](double v) { return int16_t(std::clamp(v, -16383.0, 16383.0)); };
+  return {screen(std::nearbyint(a.xk * scene::d / den) + scene::maxxh),
+          screen(std::nearbyint(a.yk * scene::d / den) + scene::maxyh), int16_t(os < 28 ? os : 28)};
+}
+
+// The whole frame against its steps one by one: project_atoms, then atom
+// by atom in depth order the ball's placement worked out from its
+// projected size, draw_bonds and the sprite. Over turning frames of a
+// molecule partly off the screen and partly behind the eye, both must
+// leave the same pixels, placements, line records and marks.
+TEST_F(Render, FrameDrawsWhatItsStepsOneByOneDraw) {
+  std::vector<AtomSpec> atoms;
+  std::vector<BondSpec> bonds;
+  random_molecule(150, 12, atoms, bonds, 8);
+  atoms[20] = {300, 5, 0};  // off the screen
+  atoms[30] = {1, 1, 40};   // behind the eye
+  Model m(atoms, bonds);
+  scene::find_partners();
+  start_display(16);
+  for (size_t i = 0; i < m.records.size(); ++i) {
+    m.records[i]->color = uint8_t(16 + 16 * (i % 5));
+    m.records[i]->size = 0.25 * (0.8 + 0.3 * double(i % 4));
+  }
+  for (int frame_number = 0; frame_number < 10; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    scene::rotx(1);
+    scene::roty(-1);
+    scene::sortz();
+    const int p = scene::actpage;
+    const bool nicht = scene::nicht;
+    std::vector<bool> marks;
+    for (int b = 1; b <= molecule::bindzahl; ++b) marks.push_back(molecule::bind[b].drawn);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::first[p] = true;
+    scene::plotmol();
+    const std::vector<uint8_t> fast_page = page_pixels(p);
+    std::vector<molecule::toldatom_entry> fast_balls;
+    for (int i = 1; i <= molecule::atomzahl; ++i) fast_balls.push_back(molecule::Patom[i]->old[p]);
+    std::vector<scene::toldline_entry> fast_lines;
+    std::vector<bool> fast_marks;
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      fast_lines.push_back(scene::oldline[b][p]);
+      fast_marks.push_back(molecule::bind[b].drawn);
+    }
+    // the steps one by one, from the same marks on a cleared page
+    for (int b = 1; b <= molecule::bindzahl; ++b) molecule::bind[b].drawn = marks[b - 1];
+    scene::nicht = nicht;
+    const int16_t next = scene::actpage;
+    scene::actpage = int16_t(p);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::project_atoms();
+    for (int i = 1; i <= molecule::atomzahl; ++i) {
+      molecule::tatom& a = *molecule::Patom[i];
+      molecule::toldatom_entry o{0, 0, 1, 0, 0};
+      if (scene::in_front(a)) {
+        const Projected plain = plain_projection(a);
+        EXPECT_TRUE(a.screenx == plain.x && a.screeny == plain.y) << "atom of rank " << i;
+        o.os = plain.os;
+        o.osx = int16_t(state::blob[o.os]->b);
+        o.osy = int16_t(state::blob[o.os]->h);
+      }
+      o.ox = int16_t(a.screenx - o.osx / 2);
+      o.oy = int16_t(a.screeny - o.osy / 2 + 1);
+      const molecule::toldatom_entry& f = fast_balls[i - 1];
+      EXPECT_TRUE(f.ox == o.ox && f.oy == o.oy && f.os == o.os && f.osx == o.osx && f.osy == o.osy)
+          << "atom of rank " << i;
+      scene::draw_bonds(i);
+      if (o.osx > 0) fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
+    }
     EXPECT_TRUE(page_pixels(p) == fast_page);
     for (int b = 1; b <= molecule::bindzahl; ++b) {
       EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
