@@ -11,14 +11,9 @@ namespace pc::vga {
 
 Adapter the_adapter;
 
-namespace {
+uint8_t absent_window[window_size];
 
-// What the window shows when its bank lies wholly outside video memory.
-uint8_t scratch[window_size];
-
-}  // namespace
-
-WindowState the_window = {scratch, true};
+WindowState the_window = {absent_window, true};
 
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;
@@ -36,7 +31,7 @@ void power_on(const Settings& settings) {
 
 void power_off() {
   the_adapter = Adapter{};
-  the_window = {scratch, true};
+  the_window = {absent_window, true};
 }
 
 bool vesa_present() {
@@ -44,23 +39,11 @@ bool vesa_present() {
   return a.powered && a.vbe_gran_kb != 0 && a.chip && a.chip->has_vesa();
 }
 
-// Bank positions come here as byte offsets, whichever register or BIOS call
-// set them. A window that runs past the end of memory has its tail in the
-// guard area, refilled with FFh whenever the window is asked for, so writes
-// there are lost and reads answer FFh as from absent memory. The pointer is
-// worked out here once; asking for the window only refills what is absent.
-void set_window_offset(uint32_t offset) {
-  Adapter& a = the_adapter;
-  a.window_offset = offset;
-  the_window.ptr = offset < a.memory_size ? a.memory.data() + offset : scratch;
-  the_window.part_absent = the_window.ptr == scratch || offset + window_size > a.memory_size;
-}
-
 // Kept out of line: the window request inline only tests and loads.
 uint8_t* refilled_window() {
   Adapter& a = the_adapter;
-  if (the_window.ptr == scratch) {
-    std::memset(scratch, 0xFF, sizeof scratch);
+  if (the_window.ptr == absent_window) {
+    std::memset(absent_window, 0xFF, sizeof absent_window);
   } else {
     std::memset(a.memory.data() + a.memory_size, 0xFF, window_size);
   }

@@ -123,9 +123,16 @@ void write_register(uint16_t port, uint8_t value) {
     return;
   }
   if (port == crtc + 1) return write_indexed(Block::crtc, a.crtc, a.crtc_index, value);
-  // A chip's own port (a bank register among them) goes straight to the chip.
+  // A chip's own port goes straight to the chip; a bank register that is a
+  // port of its own is written without a call into it.
   if (!plain_port(port)) {
-    if (Chip* chip = a.chip.get()) chip_write(*chip, [&] { chip->write_port(port, value); });
+    Chip* chip = a.chip.get();
+    if (!chip) return;
+    if (port == chip->bank_port()) {
+      if (chip->write_bank_port(value)) set_window_offset(chip->bank_offset());
+      return;
+    }
+    chip_write(*chip, [&] { chip->write_port(port, value); });
     return;
   }
   switch (port) {

@@ -9,6 +9,7 @@
 
 #include "pc/bios.h"
 #include "pc/vga/chips/chip.h"
+#include "pc/vga/window.h"
 
 namespace pc::vga {
 
@@ -63,8 +64,21 @@ struct Adapter {
 extern Adapter the_adapter;
 inline Adapter& adapter() { return the_adapter; }
 
-// Sets the window to show video memory from `offset` on.
-void set_window_offset(uint32_t offset);
+// What the window shows when its bank lies wholly outside video memory.
+extern uint8_t absent_window[window_size];
+
+// Sets the window to show video memory from `offset` on. A window that runs
+// past the end of memory has its tail in the guard area, refilled with FFh
+// whenever the window is asked for, so writes there are lost and reads
+// answer FFh as from absent memory. The pointer is worked out here once;
+// asking for the window only refills what is absent. Inline: a bank switch
+// ends here.
+inline void set_window_offset(uint32_t offset) {
+  Adapter& a = the_adapter;
+  a.window_offset = offset;
+  uint8_t* const ptr = offset < a.memory_size ? a.memory.data() + offset : absent_window;
+  the_window = {ptr, ptr == absent_window || offset + window_size > a.memory_size};
+}
 
 void load_text_palette();  // the 16 text colours and a default ramp
 void clear_memory();

@@ -129,6 +129,48 @@ TEST(VgaWindow, ABankOutsideMemoryLosesWritesAndReadsFF) {
     ASSERT_EQ(pc::vga::video_memory()[i], 0) << i;
 }
 
+// The Tseng segment select, written without a call into the chip: the
+// window follows its write bank bits only, the port reads back what was
+// written, a VESA window move stays until the bank bits change, and a mode
+// set puts the port back to its power-on value.
+uint32_t WindowAt() { return uint32_t(pc::vga::video_window() - pc::vga::video_memory()); }
+
+TEST(VgaWindow, TheTsengSegmentPortMovesTheWindowByItsWriteBank) {
+  struct Case {
+    Adapter adapter;
+    uint8_t value;
+    uint32_t window_at;
+  };
+  const Case cases[] = {
+      {Adapter::et4000, 0x00, 0x00000}, {Adapter::et4000, 0x35, 0x50000},
+      {Adapter::et4000, 0xF3, 0x30000}, {Adapter::et4000, 0x0F, 0xF0000},
+      {Adapter::et3000, 0x40, 0x00000}, {Adapter::et3000, 0x4A, 0x20000},
+      {Adapter::et3000, 0x7F, 0x70000}, {Adapter::et3000, 0x08, 0x00000},
+  };
+  for (const Case& c : cases) {
+    pc::testing::Booted pc(headless(c.adapter, 1024));
+    set_mode(0x13);
+    EXPECT_EQ(pc::port_in(0x3CD), c.adapter == Adapter::et4000 ? 0x00 : 0x40);
+    pc::port_out(0x3CD, c.value);
+    EXPECT_EQ(pc::port_in(0x3CD), c.value);
+    EXPECT_EQ(WindowAt(), c.window_at) << int(c.value);
+    // A VESA window move, then the same bank bits again: the VESA window stays.
+    pc::Regs r;
+    r.ax = 0x4F05;
+    r.bx = 0;
+    r.dx = 6;  // 64 KB units
+    pc::int10(r);
+    ASSERT_EQ(r.ax, 0x004F);
+    pc::port_out(0x3CD, uint8_t(c.value ^ 0x80));  // a read bank bit only
+    EXPECT_EQ(WindowAt(), 0x60000u);
+    pc::port_out(0x3CD, uint8_t(c.value ^ 0x01));
+    EXPECT_EQ(WindowAt(), c.window_at ^ 0x10000);
+    set_mode(0x13);
+    EXPECT_EQ(pc::port_in(0x3CD), c.adapter == Adapter::et4000 ? 0x00 : 0x40);
+    EXPECT_EQ(pc::vga::video_window(), pc::vga::video_memory());
+  }
+}
+
 TEST(VgaWindow, AWindowAcrossTheEndOfMemoryStopsThere) {
   pc::testing::Booted pc(headless(Adapter::vesa, 256, 4));
   pc::Regs r;

@@ -43,6 +43,25 @@ class Chip {
   // Whether the board carries a VESA BIOS (given a granularity setting).
   virtual bool has_vesa() const { return true; }
 
+  // A bank register that is a port of its own, as the Tseng segment select
+  // is: its port (0: none), the value last written and the bits that make
+  // the write bank, in 64 KB units. The adapter writes it without a call
+  // into the chip, as a bank switch is the port write a frame does most.
+  struct BankPort {
+    uint16_t port = 0;
+    uint8_t value = 0;
+    uint8_t bank_bits = 0;
+  };
+  uint16_t bank_port() const { return own_bank.port; }
+  // A write to that port; true when the window moved.
+  bool write_bank_port(uint8_t value) {
+    own_bank.value = value;
+    const uint32_t offset = uint32_t(value & own_bank.bank_bits) << 16;
+    if (offset == bank) return false;
+    bank = offset;
+    return true;
+  }
+
  protected:
   // A chip hands over where its registers put the bank and the high start
   // bits after every change to them, so the adapter reads them on each port
@@ -51,6 +70,7 @@ class Chip {
     bank = bank_offset;
     high = start_high;
   }
+  BankPort own_bank;
 
  private:
   uint32_t bank = 0, high = 0;

@@ -22,6 +22,7 @@ namespace {
 class Tseng final : public Chip {
  public:
   Tseng(bool et4000, uint16_t kb) : et4000(et4000) {
+    own_bank = {0x3CD, 0, uint8_t(et4000 ? 0x0F : 0x07)};
     static constexpr uint16_t sizes[] = {256, 512, 1024};
     switch (encodable_kb(kb, sizes)) {
       case 256: config = 0x03; break;
@@ -58,7 +59,7 @@ class Tseng final : public Chip {
   }
 
   std::optional<uint8_t> read_port(uint16_t port) override {
-    if (port == 0x3CD) return segment;
+    if (port == 0x3CD) return own_bank.value;
     return std::nullopt;
   }
 
@@ -66,16 +67,13 @@ class Tseng final : public Chip {
     switch (port) {
       case 0x3BF: hercules = value; return true;
       case 0x3D8: mode_control = value; return true;
-      case 0x3CD:
-        segment = value;
-        decode();
-        return true;
+      case 0x3CD: write_bank_port(value); return true;
       default: return false;
     }
   }
 
   void mode_set() override {
-    segment = et4000 ? 0x00 : 0x40;
+    own_bank.value = et4000 ? 0x00 : 0x40;
     crtc23 &= ~0x02;
     crtc33 &= ~0x03;
     decode();
@@ -94,16 +92,15 @@ class Tseng final : public Chip {
 
   void decode() {
     if (et4000) {
-      decoded(uint32_t(segment & 0x0F) << 16, uint32_t(crtc33 & 0x03) << 18);
+      decoded(uint32_t(own_bank.value & 0x0F) << 16, uint32_t(crtc33 & 0x03) << 18);
     } else {
-      decoded(uint32_t(segment & 0x07) << 16, uint32_t((crtc23 >> 1) & 1) << 18);
+      decoded(uint32_t(own_bank.value & 0x07) << 16, uint32_t((crtc23 >> 1) & 1) << 18);
     }
   }
 
   bool et4000;
   uint8_t config = 0;
   uint8_t hercules = 0, mode_control = 0;
-  uint8_t segment = 0;
   uint8_t crtc23 = 0, crtc33 = 0;
 };
 
