@@ -25,6 +25,8 @@ struct Walk {
 
   int32_t count() const { return major + 1; }
   int32_t e0() const { return 2 * minor - major; }
+  // The last pixel's address: minor steps have all been taken before it.
+  int64_t last() const { return start + int64_t(major) * major_step + int64_t(minor) * minor_step; }
   int64_t MinorSteps(int64_t i) const { return (major + 2 * int64_t(minor) * i) / (2 * major); }
   int64_t AddressAt(int64_t i) const { return start + i * major_step + MinorSteps(i) * minor_step; }
   int32_t ErrorAt(int64_t i) const {
@@ -91,6 +93,17 @@ inline int64_t PieceEnd(const Walk& w, int64_t i, uint16_t bank) {
   return end;
 }
 
+// Whether pixels i .. count() - 1, pixel i at `address`, all lie in
+// `bank`: a test without PieceEnd's divisions that a line's last piece
+// passes. Their addresses lie between pixel i's and the last pixel's,
+// except for a line going up with x the major axis, which may climb
+// within a row by up to one column per pixel left, either side.
+inline bool RestInBank(const Walk& w, int64_t i, int64_t address, uint16_t bank) {
+  const int64_t last = w.last(), reach = w.x_major && !w.down ? w.count() - 1 - i : 0;
+  const int64_t low = std::min(address, last) - reach, high = std::max(address, last) + reach;
+  return low >> 16 == bank && high >> 16 == bank;
+}
+
 // piece(i, n, bank, address) for each run of pixels i .. i + n - 1 in one
 // bank, in the walk's order; `address` is pixel i's. A piece that walks
 // its pixels may return the address the walk has reached after them,
@@ -100,7 +113,7 @@ void EachBankPiece(const Walk& w, Piece piece) {
   int64_t address = w.start;
   for (int64_t i = 0; i < w.count();) {
     const uint16_t bank = uint16_t(address >> 16);
-    const int64_t end = PieceEnd(w, i, bank);
+    const int64_t end = RestInBank(w, i, address, bank) ? w.count() : PieceEnd(w, i, bank);
     if constexpr (std::is_void_v<decltype(piece(i, 0, bank, address))>) {
       piece(i, int32_t(end - i), bank, address);
       address = w.AddressAt(end);
