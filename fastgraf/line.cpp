@@ -17,10 +17,11 @@ namespace fastgraf {
 
 namespace {
 
-// Eight pixels at the offsets in the lanes of `o` from `win`.
-inline void Put8(uint8_t* win, const Lanes (&o)[2], uint8_t c) {
+// Eight pixels at the offsets in the lanes of `low` and `high` from `win`.
+inline void Put8(uint8_t* win, const Lanes& low, const Lanes& high, uint8_t c) {
   alignas(16) int32_t at[8];
-  std::memcpy(at, o, sizeof at);
+  std::memcpy(at, &low, sizeof low);
+  std::memcpy(at + 4, &high, sizeof high);
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) win[at[k]] = c;
 }
@@ -30,8 +31,7 @@ inline void Put8(uint8_t* win, const Lanes (&o)[2], uint8_t c) {
 inline void PutFirst(uint8_t* win, const LaneWalk& l, int32_t left, const Lanes& first, uint8_t c) {
   const Lanes n = Broadcast(left);
   const Lanes in0 = n > Lanes{0, 1, 2, 3}, in1 = n > Lanes{4, 5, 6, 7};
-  const Lanes o[2] = {(l.offset[0] & in0) | (first & ~in0), (l.offset[1] & in1) | (first & ~in1)};
-  Put8(win, o, c);
+  Put8(win, (l.offset[0] & in0) | (first & ~in0), (l.offset[1] & in1) | (first & ~in1), c);
 }
 
 // The walk step by step from pixel p with error term e: `count` pixels
@@ -124,7 +124,7 @@ void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& 
     LaneWalk l(w, o_out, e_out);
     int32_t left = n;
     for (; left > 8; left -= 8) {
-      Put8(win, l.offset, c);
+      Put8(win, l.offset[0], l.offset[1], c);
       l.Step();
     }
     PutFirst(win, l, left, Broadcast(o_out), c);
@@ -172,8 +172,10 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
 }
 
 // A line that is long or crosses banks: `bank` its one bank or no_bank;
-// `by_spot` for one whose addresses wrap or whose columns leave the line.
-[[gnu::noinline]] void WalkLong(const Walk& w, uint16_t bank, bool by_spot, uint8_t c) {
+// `by_spot` for one whose addresses wrap or whose columns leave the line,
+// `lanes` for one that crosses, of at least lanes_from pixels, to be
+// walked eight pixels at a time through all its pieces.
+[[gnu::noinline]] void WalkLong(const Walk& w, uint16_t bank, bool by_spot, bool lanes, uint8_t c) {
   int32_t e = w.e0();
   if (bank != no_bank) {
     int32_t o = int32_t(w.start & 0xFFFF);
@@ -184,6 +186,16 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
     Spot s{uint16_t(w.start >> 16), int32_t(w.start & 0xFFFF), nullptr};
     s.Select();
     WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
+    return;
+  }
+  if (lanes) {
+    uint8_t* win = nullptr;
+    LanesByPiece(
+        w, [&win](uint16_t b) { win = WindowOf(b); },
+        [&win, c](const Lanes& low, const Lanes& high) { Put8(win, low, high, c); });
+    // The walk's last step: the error term at the end point is e0 again,
+    // so it takes a minor step there when e0 is not negative.
+    WindowOf(uint16_t((w.last() + (w.minor_step & ~(w.e0() >> 31))) >> 16));
     return;
   }
   int64_t after = 0;  // where the walk's step after the last pixel leads
@@ -268,7 +280,9 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
                down != 0, int64_t(a), x1,         int32_t(line)};
   const bool wraps =
       OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank;
-  WalkLong(w, bank, wraps || x1 < 0 || x2 >= line, c);
+  const bool by_spot = wraps || x1 < 0 || x2 >= line;
+  WalkLong(w, bank, by_spot,
+           bank == no_bank && !by_spot && major + 1 >= lanes_from && highest - lowest < 1 << 30, c);
 }
 
 }  // namespace fastgraf

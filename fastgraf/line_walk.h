@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -185,5 +186,55 @@ struct LaneWalk {
     Advance(rem[1], offset[1], rem_per_8, offset_per_8);
   }
 };
+
+// Lane j of a walk's current eight pixels.
+inline int32_t LaneOffset(const LaneWalk& l, int32_t j) {
+  alignas(16) int32_t at[8];
+  std::memcpy(at, l.offset, sizeof at);
+  return at[j];
+}
+
+// The walk eight pixels at a time through its bank pieces, one lane walk
+// for the whole line: enter(bank) at each piece, then put(low, high) with
+// the offsets in that bank's window of each eight pixels of the piece,
+// where the lanes of pixels outside the piece hold its first pixel's
+// instead. Eight pixels that the piece's end passes through are put
+// again, with their other lanes, in the next piece. For a walk whose
+// columns stay below the line length and whose addresses span less than
+// 2^30 bytes.
+template <class Enter, class Put>
+void LanesByPiece(const Walk& w, Enter enter, Put put) {
+  uint16_t bank = uint16_t(w.start >> 16);
+  LaneWalk l(w, int32_t(w.start - (int64_t(bank) << 16)), w.e0());
+  const Lanes low_lanes = {0, 1, 2, 3}, high_lanes = {4, 5, 6, 7};
+  EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t b, int64_t) {
+    if (b != bank) {
+      const Lanes shift = Broadcast(int32_t((int32_t(bank) - int32_t(b)) * 0x10000));
+      l.offset[0] += shift;
+      l.offset[1] += shift;
+      bank = b;
+    }
+    enter(b);
+    int32_t from = int32_t(i & 7), left = n;
+    const Lanes first = Broadcast(LaneOffset(l, from));
+    for (;;) {
+      const int32_t to = std::min(8, from + left);
+      if (from == 0 && to == 8) {
+        put(l.offset[0], l.offset[1]);
+      } else {
+        const Lanes f = Broadcast(from), t = Broadcast(to);
+        const Lanes in0 = (low_lanes >= f) & (low_lanes < t),
+                    in1 = (high_lanes >= f) & (high_lanes < t);
+        put((l.offset[0] & in0) | (first & ~in0), (l.offset[1] & in1) | (first & ~in1));
+      }
+      left -= to - from;
+      if (to < 8) break;  // the next piece starts in these eight
+      l.Step();
+      from = 0;
+      if (left == 0) break;
+    }
+    return (int64_t(b) << 16) + LaneOffset(l, int32_t((i + n) & 7));
+  });
+}
 
 }  // namespace fastgraf

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,60 @@ TEST(LineWalk, ClosedFormAndBankPiecesFollowTheSteppedWalk) {
     ASSERT_EQ(pieces, runs);
   }
   EXPECT_GT(crossing, 5000);  // the bank edges were met often
+}
+
+// The lane walk through the bank pieces: the pieces entered are the runs
+// of pixels that share a bank, and each piece's stores land inside its
+// bank's window on its own pixels, every one of them.
+TEST(LineWalk, LanesByPieceStoreEachRunInsideItsBank) {
+  std::mt19937 rng(13);
+  constexpr int32_t lines[] = {640, 800, 1024, 648};
+  int crossing = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const int32_t line = lines[k % std::size(lines)];
+    const int width = line == 648 ? 640 : line;
+    const int64_t origin = int64_t(rng() % 16) << 16;
+    int x1 = int(rng() % width), y1 = int(rng() % 768);
+    const int reach = k % 2 ? width : 40;
+    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, width - 1);
+    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, 767);
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (x1 == x2 || y1 == y2 || std::max(x2 - x1, std::abs(y2 - y1)) < 8) continue;
+    SCOPED_TRACE(testing::Message()
+                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
+    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, origin);
+    // The runs: bank and pixel addresses.
+    std::vector<std::pair<uint16_t, std::set<int64_t>>> runs;
+    for (const Pixel& p : Stepped(w)) {
+      const uint16_t bank = uint16_t(p.address >> 16);
+      if (runs.empty() || runs.back().first != bank) runs.push_back({bank, {}});
+      runs.back().second.insert(p.address);
+    }
+    crossing += runs.size() > 1;
+    std::vector<std::pair<uint16_t, std::set<int64_t>>> stored;
+    fastgraf::LanesByPiece(
+        w,
+        [&](uint16_t bank) {
+          stored.push_back({bank, {}});
+        },
+        [&](const fastgraf::Lanes& low, const fastgraf::Lanes& high) {
+          ASSERT_FALSE(stored.empty());
+          ASSERT_LE(stored.size(), runs.size());
+          for (int j = 0; j < 8; ++j) {
+            const int32_t o = j < 4 ? low[j] : high[j - 4];
+            ASSERT_GE(o, 0);
+            ASSERT_LT(o, 0x10000);
+            const int64_t address = (int64_t(stored.back().first) << 16) + o;
+            ASSERT_EQ(runs[stored.size() - 1].second.count(address), 1u) << "lane " << j;
+            stored.back().second.insert(address);
+          }
+        });
+    ASSERT_EQ(stored, runs);
+  }
+  EXPECT_GT(crossing, 2000);
 }
 
 // The walk eight pixels at a time, from any pixel on: every lane must hold
