@@ -35,20 +35,26 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, i
 }
 
 // Where rows p and q of n bytes differ: from byte lo to hi - 1 (lo == hi:
-// nowhere). Eight bytes at a time from each end.
+// nowhere). From each end 32 bytes at a time, then 8, then one.
 void differing(const uint8_t* p, const uint8_t* q, size_t n, size_t& lo, size_t& hi) {
   lo = hi = 0;
   if (std::memcmp(p, q, n) == 0) return;
-  auto word = [](const uint8_t* at) {
-    uint64_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
+  auto apart = [p, q](size_t at) {
+    uint64_t a, b;
+    std::memcpy(&a, p + at, sizeof a);
+    std::memcpy(&b, q + at, sizeof b);
+    return a ^ b;
+  };
+  auto apart32 = [&](size_t at) {
+    return apart(at) | apart(at + 8) | apart(at + 16) | apart(at + 24);
   };
   size_t i = 0;
-  while (i + 8 <= n && word(p + i) == word(q + i)) i += 8;
+  while (i + 32 <= n && apart32(i) == 0) i += 32;
+  while (i + 8 <= n && apart(i) == 0) i += 8;
   while (p[i] == q[i]) ++i;
   size_t j = n;
-  while (j >= i + 8 && word(p + j - 8) == word(q + j - 8)) j -= 8;
+  while (j >= i + 32 && apart32(j - 32) == 0) j -= 32;
+  while (j >= i + 8 && apart(j - 8) == 0) j -= 8;
   while (p[j - 1] == q[j - 1]) --j;
   lo = i;
   hi = j;
