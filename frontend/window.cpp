@@ -143,16 +143,21 @@ void WindowHost::pump() {
 }
 
 // The picture of the new frame goes to the display thread, unless it is
-// the same as the last one: an unchanged screen is not scanned out again.
+// the same as the last one: an unchanged screen is not scanned out again
+// (a page turned to is taken in any case).
 void WindowHost::new_frame(uint64_t frame) {
   WindowShared& s = *shared;
+  bool turned = false;  // to another page
   if (pc::vga::screen().kind == pc::vga::ScreenKind::graphics) {
     const uint32_t start_now = pc::vga::display_start();
-    if (start_now != last_start) s.frames_drawn.fetch_add(1, std::memory_order_relaxed);
+    turned = start_now != last_start;
+    if (turned) s.frames_drawn.fetch_add(1, std::memory_order_relaxed);
     last_start = start_now;
   }
   const bool blink_on = pc::vga::blink_on(frame);
-  if (taken && pc::vga::picture_is(*taken, blink_on)) return;
+  // Another page is as good as sure to differ: it is taken without a look
+  // first (and compared while it is taken).
+  if (taken && !turned && pc::vga::picture_is(*taken, blink_on)) return;
   std::shared_ptr<pc::vga::Picture> picture;
   {
     // The spare's bytes and table are overwritten whole; its vector keeps
@@ -163,13 +168,20 @@ void WindowHost::new_frame(uint64_t frame) {
     s.spare = nullptr;
   }
   if (picture == nullptr) picture = std::make_shared<pc::vga::Picture>();
-  pc::vga::take_picture(*picture, blink_on);
+  // A graphics screen is compared with the last picture while it is taken,
+  // so that the display knows what changed without comparing it again.
+  const bool known = taken != nullptr && pc::vga::take_changes(*picture, *taken, changes);
+  if (!known) pc::vga::take_picture(*picture, blink_on);
   taken = std::move(picture);
+  ++taken_number;
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(s.m);
     s.slot = taken;
     s.slot_frame = frame;
+    s.slot_number = taken_number;
+    s.slot_changes_known = known;
+    if (known) s.slot_changes.swap(changes);
     wake = !s.fresh;
     s.fresh = true;
   }

@@ -63,6 +63,8 @@ class WindowHost final : public pc::Host {
   NumberedShots shots;
   std::chrono::steady_clock::time_point start;
   std::shared_ptr<const pc::vga::Picture> taken;  // the last picture handed over
+  uint64_t taken_number = 0;                      // how many were handed over
+  std::vector<pc::vga::RowChange> changes;        // of the next from the last
   std::vector<Input> batch;                       // input being delivered
   uint64_t input_us = 0;                          // when input last came
   uint64_t retrace_us = 0;                        // when the program last waited for the retrace

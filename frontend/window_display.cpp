@@ -169,6 +169,8 @@ class WindowDisplay {
   // starts with it, since a still screen hands over no new one.
   std::shared_ptr<const pc::vga::Picture> on_screen;
   uint64_t on_screen_frame = 0;
+  uint64_t on_screen_number = 0;            // as the PC numbered it
+  std::vector<pc::vga::RowChange> changes;  // the newest picture's from the one before
   std::chrono::steady_clock::time_point on_screen_since;
   std::vector<std::unique_ptr<ScreenRecorder>> finishing;  // stopped, still being written
 };
@@ -473,14 +475,18 @@ void WindowDisplay::redraw() {
 void WindowDisplay::show_newest() {
   std::shared_ptr<const pc::vga::Picture> picture;
   uint64_t frame = 0;
+  bool follows = false;  // the picture's changes are from the one on screen
   {
     std::lock_guard<std::mutex> lock(s.m);
     if (!s.fresh) return;
     picture = s.slot;
     frame = s.slot_frame;
     s.fresh = false;
+    follows = s.slot_changes_known && on_screen != nullptr && s.slot_number == on_screen_number + 1;
+    if (follows) changes.swap(s.slot_changes);
+    on_screen_number = s.slot_number;
   }
-  s.let_go(presenter->show(picture));
+  s.let_go(presenter->show(picture, follows ? &changes : nullptr));
   s.pictures_shown.fetch_add(1, std::memory_order_relaxed);
   if (s.observer) s.observer(picture, frame);
   if (recorder != nullptr) recorder->picture(picture, frame);

@@ -44,7 +44,7 @@ class RendererPresenter final : public Presenter {
     SDL_DestroyRenderer(renderer);
   }
 
-  PicturePtr show(PicturePtr picture) override {
+  PicturePtr show(PicturePtr picture, const std::vector<pc::vga::RowChange>*) override {
     fill_texture(*picture);
     draw();
     return std::exchange(shown, std::move(picture));
@@ -166,10 +166,16 @@ class HandPresenter final : public Presenter {
     if (staging != nullptr) SDL_FreeSurface(staging);
   }
 
-  PicturePtr show(PicturePtr p) override {
+  PicturePtr show(PicturePtr p, const std::vector<pc::vga::RowChange>* changes) override {
     PicturePtr before = std::exchange(picture, std::move(p));
     prepared = false;
+    // Of use when the surface shows the picture they are changes from.
+    changes_from_drawn = changes != nullptr && drawn_valid && before == drawn &&
+                                 picture != nullptr && changes->size() == size_t(picture->height)
+                             ? changes
+                             : nullptr;
     draw(false);
+    changes_from_drawn = nullptr;
     // Held still as the picture drawn before, when this one was not drawn.
     return before == drawn ? nullptr : before;
   }
@@ -197,6 +203,8 @@ class HandPresenter final : public Presenter {
   // The graphics picture the surface shows, as scaled by the current plan.
   PicturePtr drawn;
   bool drawn_valid = false;
+  // The new picture's rows' changes from `drawn`, while it is drawn.
+  const std::vector<pc::vga::RowChange>* changes_from_drawn = nullptr;
 };
 
 void HandPresenter::prepare(const SDL_PixelFormat* pf) {
@@ -262,8 +270,9 @@ void HandPresenter::draw(bool whole) {
                               drawn->width == pw && drawn->height == ph &&
                               drawn->bytes.size() == picture->bytes.size() &&
                               drawn->rgb == picture->rgb;
-      changed = scaler.scale(picture->bytes.data(), lut, at, into->pitch,
-                             same_place ? drawn->bytes.data() : nullptr);
+      changed = scaler.scale(
+          picture->bytes.data(), lut, at, into->pitch, same_place ? drawn->bytes.data() : nullptr,
+          same_place && changes_from_drawn != nullptr ? changes_from_drawn->data() : nullptr);
       drawn = picture;
       drawn_valid = true;
     } else {

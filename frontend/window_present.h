@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/settings.h"
 #include "pc/vga/scanout.h"
@@ -18,10 +19,13 @@ namespace frontend {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows `picture` from now on. Returns a picture it no longer holds
-  // (perhaps this one), for the PC to reuse; nothing when it holds all.
+  // Shows `picture` from now on. `changes`, when given, are its rows'
+  // changes from the picture shown before it. Returns a picture it no
+  // longer holds (perhaps this one), for the PC to reuse; nothing when it
+  // holds all.
   virtual std::shared_ptr<const pc::vga::Picture> show(
-      std::shared_ptr<const pc::vga::Picture> picture) = 0;
+      std::shared_ptr<const pc::vga::Picture> picture,
+      const std::vector<pc::vga::RowChange>* changes = nullptr) = 0;
   // Draws again what it shows: the window was exposed or changed size.
   virtual void redraw() = 0;
 };

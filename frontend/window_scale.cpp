@@ -34,32 +34,6 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, i
   for (; x < n; ++x) out[x] = mix(a[x], b[x], w);
 }
 
-// Where rows p and q of n bytes differ: from byte lo to hi - 1 (lo == hi:
-// nowhere). From each end 32 bytes at a time, then 8, then one.
-void differing(const uint8_t* p, const uint8_t* q, size_t n, size_t& lo, size_t& hi) {
-  lo = hi = 0;
-  if (std::memcmp(p, q, n) == 0) return;
-  auto apart = [p, q](size_t at) {
-    uint64_t a, b;
-    std::memcpy(&a, p + at, sizeof a);
-    std::memcpy(&b, q + at, sizeof b);
-    return a ^ b;
-  };
-  auto apart32 = [&](size_t at) {
-    return apart(at) | apart(at + 8) | apart(at + 16) | apart(at + 24);
-  };
-  size_t i = 0;
-  while (i + 32 <= n && apart32(i) == 0) i += 32;
-  while (i + 8 <= n && apart(i) == 0) i += 8;
-  while (p[i] == q[i]) ++i;
-  size_t j = n;
-  while (j >= i + 32 && apart32(j - 32) == 0) j -= 32;
-  while (j >= i + 8 && apart(j - 8) == 0) j -= 8;
-  while (p[j - 1] == q[j - 1]) --j;
-  lo = i;
-  hi = j;
-}
-
 }  // namespace
 
 std::vector<Scaler::Tap> Scaler::taps(int source, int target, bool smooth) {
@@ -141,8 +115,8 @@ void Scaler::plan(int width, int height, int target_w, int target_h, bool smooth
 }
 
 template <typename Pixel, typename Fetch>
-Area Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target,
-                 int pitch) {
+Area Scaler::run(const Pixel* source, const Pixel* before, const pc::vga::RowChange* changes,
+                 Fetch fetch, uint8_t* target, int pitch) {
   const int tw = int(cols.size()), th = int(rows.size());
   const size_t src_row = size_t(src_w);
   // Same size across: each target pixel is its source pixel.
@@ -201,10 +175,14 @@ Area Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t*
   // The columns of each source row to draw again.
   for (int r = 0; r < src_h; ++r) {
     size_t lo = 0, hi = src_row;
-    if (before != nullptr) {
-      differing(reinterpret_cast<const uint8_t*>(source + size_t(r) * src_row),
-                reinterpret_cast<const uint8_t*>(before + size_t(r) * src_row),
-                src_row * sizeof(Pixel), lo, hi);
+    if (before != nullptr && changes != nullptr) {
+      const pc::vga::RowChange& c = changes[size_t(r)];
+      lo = size_t(std::clamp(c.lo, 0, src_w));
+      hi = size_t(std::clamp(c.hi, int(lo), src_w));
+    } else if (before != nullptr) {
+      pc::vga::differing(reinterpret_cast<const uint8_t*>(source + size_t(r) * src_row),
+                         reinterpret_cast<const uint8_t*>(before + size_t(r) * src_row),
+                         src_row * sizeof(Pixel), lo, hi);
       lo /= sizeof(Pixel);
       hi = (hi + sizeof(Pixel) - 1) / sizeof(Pixel);
     }
@@ -251,14 +229,14 @@ Area Scaler::run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t*
 }
 
 Area Scaler::scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
-                   const uint8_t* before) {
+                   const uint8_t* before, const pc::vga::RowChange* changes) {
   return run(
-      indices, before, [lut](uint8_t i) { return lut[i]; }, target, pitch);
+      indices, before, changes, [lut](uint8_t i) { return lut[i]; }, target, pitch);
 }
 
 Area Scaler::scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before) {
   return run(
-      pixels, before, [](uint32_t p) { return p; }, target, pitch);
+      pixels, before, nullptr, [](uint32_t p) { return p; }, target, pitch);
 }
 
 }  // namespace frontend

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/vga/scanout.h"
+
 namespace frontend {
 
 // A rectangle of target pixels: columns x0 to x1 - 1, rows y0 to y1 - 1.
@@ -32,9 +34,11 @@ class Scaler {
   // `before`, when given, is the source `target` already shows by the same
   // plan and lut: only the target pixels made of source pixels that differ
   // from it are drawn again, row by row from the first differing column to
-  // the last. Returns the rectangle of the target drawn into (empty: none).
+  // the last. `changes`, when given with `before`, says for each source row
+  // where it differs from `before` (or more), so nothing is compared.
+  // Returns the rectangle of the target drawn into (empty: none).
   Area scale(const uint8_t* indices, const uint32_t lut[256], uint8_t* target, int pitch,
-             const uint8_t* before = nullptr);
+             const uint8_t* before = nullptr, const pc::vga::RowChange* changes = nullptr);
   // The same from 32-bit pixels.
   Area scale(const uint32_t* pixels, uint8_t* target, int pitch, const uint32_t* before = nullptr);
 
@@ -52,7 +56,8 @@ class Scaler {
   };
   static std::vector<Tap> taps(int source, int target, bool smooth);
   template <typename Pixel, typename Fetch>
-  Area run(const Pixel* source, const Pixel* before, Fetch fetch, uint8_t* target, int pitch);
+  Area run(const Pixel* source, const Pixel* before, const pc::vga::RowChange* changes, Fetch fetch,
+           uint8_t* target, int pitch);
 
   int src_w = 0, src_h = 0;
   bool smooth_ = false;

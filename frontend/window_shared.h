@@ -75,6 +75,11 @@ struct WindowShared {
   std::shared_ptr<const pc::vga::Picture> slot;
   uint64_t slot_frame = 0;
   bool fresh = false;
+  // Pictures are numbered as handed over; the slot's rows' changes from the
+  // one handed over before it, when known.
+  uint64_t slot_number = 0;
+  bool slot_changes_known = false;
+  std::vector<pc::vga::RowChange> slot_changes;
   // A picture the display let go of, for the PC to take the next one into
   // when nobody holds it any more. The display gives up pictures only under
   // the lock, so that a count of one seen under it means the PC's alone.

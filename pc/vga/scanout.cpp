@@ -79,7 +79,10 @@ void take_text(Picture& p, bool blink_on) {
   p.blink_on = blink_on || !blinks;
 }
 
-void take_graphics(Picture& p) {
+// With `last` (a picture of the same size) and `changes`, each row's change
+// from `last` as well, while the row is at hand.
+void take_graphics(Picture& p, const Picture* last = nullptr,
+                   std::vector<RowChange>* changes = nullptr) {
   const ModeState& m = adapter().mode;
   p.kind = ScreenKind::graphics;
   p.width = m.width;
@@ -89,9 +92,31 @@ void take_graphics(Picture& p) {
   p.cursor_x = p.cursor_y = p.cursor_first = p.cursor_last = 0;
   p.blink_on = true;
   uint8_t* out = p.bytes.data();
+  if (last == nullptr) {
+    visible_runs([&](const uint8_t* from, size_t n) {
+      std::memcpy(out, from, n);
+      out += n;
+      return true;
+    });
+    return;
+  }
+  changes->assign(size_t(m.height), RowChange{});
+  const uint8_t* before = last->bytes.data();
+  int x = 0, y = 0;  // where the next piece starts
   visible_runs([&](const uint8_t* from, size_t n) {
+    size_t lo = 0, hi = 0;
+    differing(from, before, n, lo, hi);
+    if (lo < hi) {
+      RowChange& c = (*changes)[size_t(y)];
+      const int piece_lo = x + int(lo), piece_hi = x + int(hi);
+      c.lo = c.lo < c.hi ? std::min(c.lo, piece_lo) : piece_lo;
+      c.hi = std::max(c.hi, piece_hi);
+    }
     std::memcpy(out, from, n);
     out += n;
+    before += n;
+    x += int(n);
+    if (x == m.width) x = 0, ++y;
     return true;
   });
 }
@@ -158,6 +183,42 @@ void take_picture(Picture& picture, bool blink_on) {
   } else {
     take_graphics(picture);
   }
+}
+
+bool take_changes(Picture& picture, const Picture& last, std::vector<RowChange>& changes) {
+  const Adapter& a = adapter();
+  const ModeState& m = a.mode;
+  if (!a.powered || m.text || last.kind != ScreenKind::graphics || last.width != m.width ||
+      last.height != m.height || last.bytes.size() != size_t(m.width) * m.height)
+    return false;
+  picture.rgb = palette();
+  take_graphics(picture, &last, &changes);
+  return true;
+}
+
+void differing(const uint8_t* p, const uint8_t* q, size_t n, size_t& lo, size_t& hi) {
+  lo = hi = 0;
+  if (std::memcmp(p, q, n) == 0) return;
+  // From each end 32 bytes at a time, then 8, then one.
+  auto apart = [p, q](size_t at) {
+    uint64_t a, b;
+    std::memcpy(&a, p + at, sizeof a);
+    std::memcpy(&b, q + at, sizeof b);
+    return a ^ b;
+  };
+  auto apart32 = [&](size_t at) {
+    return apart(at) | apart(at + 8) | apart(at + 16) | apart(at + 24);
+  };
+  size_t i = 0;
+  while (i + 32 <= n && apart32(i) == 0) i += 32;
+  while (i + 8 <= n && apart(i) == 0) i += 8;
+  while (p[i] == q[i]) ++i;
+  size_t j = n;
+  while (j >= i + 32 && apart32(j - 32) == 0) j -= 32;
+  while (j >= i + 8 && apart(j - 8) == 0) j -= 8;
+  while (p[j - 1] == q[j - 1]) --j;
+  lo = i;
+  hi = j;
 }
 
 bool picture_is(const Picture& p, bool blink_on) {

@@ -44,6 +44,20 @@ struct Picture {
 // The visible screen as it stands; `blink_on`: the blink phase of the text
 // cursor and blinking text (see blink_on() of the retrace).
 void take_picture(Picture& picture, bool blink_on);
+
+// Where a row of a graphics picture differs from the same row of another:
+// columns lo to hi - 1 (lo == hi: nowhere).
+struct RowChange {
+  int lo = 0, hi = 0;
+  bool operator==(const RowChange&) const = default;
+};
+// take_picture of a graphics screen of `last`'s size (`last` a graphics
+// picture), and in the same pass each row's change from `last` into
+// `changes`, one a row. False, taking nothing, for any other screen.
+bool take_changes(Picture& picture, const Picture& last, std::vector<RowChange>& changes);
+// Where rows p and q of n bytes differ: from byte lo to hi - 1 (lo == hi:
+// nowhere).
+void differing(const uint8_t* p, const uint8_t* q, size_t n, size_t& lo, size_t& hi);
 // True when take_picture would take exactly `picture` now. Copies nothing,
 // so an unchanged screen costs one comparison.
 bool picture_is(const Picture& picture, bool blink_on);

@@ -181,6 +181,21 @@ TEST(ScalerTest, OnlyWhatChangedIsDrawnAgainAndTheResultIsTheSame) {
                                std::to_string(c.tw) + "x" + std::to_string(c.th) + " change " +
                                std::to_string(int(change));
       EXPECT_EQ(t.bytes, fresh.bytes) << what;
+      // Told where the rows changed, the scaler compares nothing and draws
+      // the same.
+      std::vector<pc::vga::RowChange> rows(size_t(c.h));
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const size_t i = size_t(y) * c.w + size_t(x);
+          if (before.indices[i] == after.indices[i]) continue;
+          if (rows[size_t(y)].lo == rows[size_t(y)].hi) rows[size_t(y)].lo = x;
+          rows[size_t(y)].hi = x + 1;
+        }
+      Target told = shown;
+      const Area told_drawn = s.scale(after.indices.data(), lut.data(), told.bytes.data(),
+                                      told.pitch, before.indices.data(), rows.data());
+      EXPECT_EQ(told.bytes, fresh.bytes) << what;
+      EXPECT_EQ(told_drawn, drawn) << what;
       bool any = false;
       for (int y = 0; y < c.th; ++y)
         for (int x = 0; x < c.tw; ++x) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "pc/bios.h"
 #include "pc/console.h"
@@ -93,6 +95,75 @@ TEST(Picture, TheBlinkPhaseMattersOnlyToWhatBlinks) {
   pc::vga::take_picture(off, false);
   EXPECT_FALSE(on == off);
   EXPECT_FALSE(pc::vga::picture_is(on, false));
+}
+
+// Each row's change from the last picture, found brute force.
+std::vector<pc::vga::RowChange> row_changes(const pc::vga::Picture& a, const pc::vga::Picture& b) {
+  std::vector<pc::vga::RowChange> rows(size_t(a.height));
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const size_t i = size_t(y) * a.width + size_t(x);
+      if (a.bytes[i] == b.bytes[i]) continue;
+      if (rows[size_t(y)].lo == rows[size_t(y)].hi) rows[size_t(y)].lo = x;
+      rows[size_t(y)].hi = x + 1;
+    }
+  }
+  return rows;
+}
+
+TEST(Picture, TakenWithItsChangesAGraphicsPictureIsTheSameAndSaysWhereItChanged) {
+  struct Case {
+    const char* what;
+    bool wrapped;             // the display starts near the end of memory: rows wrap to its start
+    std::vector<int> pixels;  // offsets into the visible screen, changed
+  } cases[] = {
+      {"nothing", false, {}},
+      {"pixels", false, {0, 319, 320 * 50 + 7, 320 * 50 + 200, 320 * 199 + 319}},
+      {"a block", false, {}},
+      {"across the wrap", true, {0, 320 * 3 + 100, 320 * 3 + 300, 320 * 199 + 319}},
+  };
+  pc::Settings small_memory;  // 256 KB, all of it within the display start's reach
+  small_memory.videomem_kb = 256;
+  for (const Case& c : cases) {
+    pc::testing::Booted machine(small_memory);
+    set_mode(0x13);
+    uint8_t* memory = const_cast<uint8_t*>(pc::vga::video_memory());
+    const uint32_t size = pc::vga::video_memory_size();
+    for (uint32_t i = 0; i < size; ++i) memory[i] = uint8_t(i / 320 + i % 7);
+    // The start 3.5 rows before the end of memory: the fourth row wraps.
+    const uint32_t start = c.wrapped ? size - 320 * 3 - 160 : 0;
+    set_start(uint16_t(start / 4));
+    ASSERT_EQ(pc::vga::display_start(), start) << c.what;
+    pc::vga::Picture last, now, plain;
+    pc::vga::take_picture(last, true);
+    for (int p : c.pixels) memory[(start + uint32_t(p)) % size] ^= 0x5A;
+    if (std::string(c.what) == "a block")
+      for (int y = 60; y < 90; ++y)
+        for (int x = 100; x < 140; ++x) memory[size_t(y) * 320 + size_t(x)] ^= 1;
+    std::vector<pc::vga::RowChange> changes(3, pc::vga::RowChange{1, 2});  // overwritten
+    ASSERT_TRUE(pc::vga::take_changes(now, last, changes)) << c.what;
+    pc::vga::take_picture(plain, true);
+    EXPECT_TRUE(now == plain) << c.what;
+    EXPECT_EQ(changes, row_changes(last, now)) << c.what;
+  }
+}
+
+TEST(Picture, ChangesAreTakenOnlyFromAGraphicsPictureOfTheScreensSize) {
+  pc::testing::Booted machine;
+  pc::vga::Picture text, small, now;
+  pc::vga::take_picture(text, true);
+  std::vector<pc::vga::RowChange> changes;
+  EXPECT_FALSE(pc::vga::take_changes(now, text, changes));  // the text screen
+  set_mode(0x13);
+  EXPECT_FALSE(pc::vga::take_changes(now, text, changes));  // from a text picture
+  small.kind = pc::vga::ScreenKind::graphics;
+  small.width = 160;
+  small.height = 100;
+  small.bytes.resize(160 * 100);
+  EXPECT_FALSE(pc::vga::take_changes(now, small, changes));  // of another size
+  pc::vga::take_picture(small, true);
+  EXPECT_TRUE(pc::vga::take_changes(now, small, changes));
+  EXPECT_EQ(changes.size(), 200u);
 }
 
 }  // namespace
