@@ -36,7 +36,11 @@ void InstallChipset(uint8_t kind) {
   curbank = no_bank;
 }
 
-void CloseGraph() { BiosSetMode(3); }
+// The text mode set puts the bank registers back to 0 as well.
+void CloseGraph() {
+  BiosSetMode(3);
+  curbank = no_bank;
+}
 
 namespace {
 

@@ -49,8 +49,19 @@ void SetClip(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 //   6 Oak                 3DEh index 11h := read and write bank, nibble each
 //   7 S3                  CRTC 38h := 48h (unlock), CRTC 31h bit 0 := 1 (enable), CRTC 35h bits 0-3
 //   0 VESA                window function for window 0, then window 1
+//
+// The S3's bank register is unlocked and enabled by the first switch after
+// a mode set, which reads the held bits of CRTC 35h; a mode set alone
+// undoes them. Later switches know them, as they know the bank selected,
+// and write CRTC 35h alone: the registers end as the whole sequence leaves
+// them, with two port writes instead of eight port accesses.
+namespace {
+uint8_t s3_held = 0;  // CRTC 35h bits 4-7 as the first switch of the mode found them
+}  // namespace
+
 void SetBank(uint16_t bank) {
   if (bank == curbank) return;
+  const bool first = curbank == no_bank;
   curbank = bank;
   const uint8_t b = uint8_t(bank);
   switch (bankkind) {
@@ -72,9 +83,15 @@ void SetBank(uint16_t bank) {
     case chipset_et4000: PortOut(0x3CD, uint8_t(b * 17)); break;
     case chipset_oak: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
     case chipset_s3:
-      WriteIndexed(colour_crtc_port, 0x38, 0x48);
-      ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
-      ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
+      if (first) {
+        WriteIndexed(colour_crtc_port, 0x38, 0x48);
+        ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
+        PortOut(colour_crtc_port, 0x35);
+        s3_held = PortIn(colour_crtc_port + 1) & 0xF0;
+        PortOut(colour_crtc_port + 1, uint8_t(s3_held | (b & 0x0F)));
+      } else {
+        WriteIndexed(colour_crtc_port, 0x35, uint8_t(s3_held | (b & 0x0F)));
+      }
       break;
     default: break;  // no supported chip: no bank registers
   }

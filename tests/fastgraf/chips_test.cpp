@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "fastgraf/hw/window.h"
@@ -104,6 +105,87 @@ TEST(Chips, AMonochromeCrtcAddressMovesTheCrtcPorts) {
   EXPECT_EQ(fastgraf::crtcport, 0x3B4);
   EXPECT_EQ(fastgraf::chipname, "Tseng ET4000");
   EXPECT_EQ(fastgraf::videomemory, 1024);
+}
+
+// The S3's bank registers as the ports show them: the index register,
+// CRTC 31h, 35h and 38h, and where the window is.
+struct S3Registers {
+  uint8_t index, r31, r35, r38;
+  intptr_t window;
+  bool operator==(const S3Registers&) const = default;
+};
+
+S3Registers ReadS3() {
+  const uint16_t crtc = fastgraf::colour_crtc_port;
+  const uint8_t index = fastgraf::PortIn(crtc);
+  S3Registers r{index, fastgraf::ReadIndexed(crtc, 0x31), fastgraf::ReadIndexed(crtc, 0x35),
+                fastgraf::ReadIndexed(crtc, 0x38),
+                fastgraf::VideoWindow() - pc::vga::video_memory()};
+  fastgraf::PortOut(crtc, index);
+  return r;
+}
+
+// The whole S3 sequence on every switch: unlock, enable, bank bits.
+void PlainS3Bank(uint16_t bank) {
+  if (bank == fastgraf::curbank) return;
+  fastgraf::curbank = bank;
+  fastgraf::WriteIndexed(fastgraf::colour_crtc_port, 0x38, 0x48);
+  fastgraf::ModifyIndexed(fastgraf::colour_crtc_port, 0x31, 0x01, 0x01);
+  fastgraf::ModifyIndexed(fastgraf::colour_crtc_port, 0x35, 0x0F, uint8_t(bank));
+}
+
+// The driver writes only the bank bits once the first switch of a mode has
+// unlocked and enabled the register: after every step of switches, display
+// starts, mode sets and a return to text, the registers and the window are
+// those the whole sequence leaves, the held bits of CRTC 35h among them.
+TEST(Chips, AnS3BankSwitchLeavesTheRegistersAsTheWholeSequence) {
+  enum Kind { bank, start, mode, text, text_then_mode };
+  struct Step {
+    Kind kind;
+    uint32_t n;
+  };
+  const Step steps[] = {
+      {bank, 3}, {bank, 3},           {bank, 0}, {start, 0xC0504}, {bank, 15},
+      {bank, 1}, {mode, 0},           {bank, 1}, {bank, 2},        {start, 0x40000},
+      {bank, 7}, {text_then_mode, 0}, {bank, 7}, {bank, 4},        {text_then_mode, 0},
+      {bank, 0}, {text, 0},           {bank, 5}, {bank, 6}};
+  std::vector<S3Registers> traces[2];
+  for (int plain = 0; plain < 2; ++plain) {
+    SCOPED_TRACE(plain ? "plain" : "driver");
+    fgtest::VesaEnv no_vesa(nullptr);
+    DriverPc m(headless(Adapter::s3));
+    ASSERT_TRUE(m.Start());
+    ASSERT_EQ(fastgraf::chipset, fastgraf::chipset_s3);
+    ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
+    // Held bits the switches must keep.
+    fastgraf::WriteIndexed(fastgraf::colour_crtc_port, 0x38, 0x48);
+    fastgraf::WriteIndexed(fastgraf::colour_crtc_port, 0x35, 0xA0);
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case bank:
+          if (plain) PlainS3Bank(uint16_t(step.n));
+          else fastgraf::SetBank(uint16_t(step.n));
+          break;
+        case start: fastgraf::SetVStart(step.n); break;
+        case mode: ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480)); break;
+        case text: fastgraf::CloseGraph(); break;
+        case text_then_mode:
+          fastgraf::CloseGraph();
+          ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g800x600));
+          break;
+      }
+      traces[plain].push_back(ReadS3());
+    }
+  }
+  ASSERT_EQ(traces[0].size(), traces[1].size());
+  for (size_t k = 0; k < traces[0].size(); ++k) {
+    const S3Registers &d = traces[0][k], &p = traces[1][k];
+    EXPECT_EQ(d, p) << "step " << k << ": driver " << int(d.index) << " " << int(d.r31) << " "
+                    << int(d.r35) << " " << int(d.r38) << " " << d.window << ", plain "
+                    << int(p.index) << " " << int(p.r31) << " " << int(p.r35) << " " << int(p.r38)
+                    << " " << p.window;
+  }
+  EXPECT_EQ(traces[0][4].r35, 0xAF);  // the held bits kept under bank 15
 }
 
 TEST(Chips, PortsNoDeviceAnswersReadFF) {
