@@ -41,14 +41,6 @@ bool VesaCallSetMode(uint16_t number) {
   return r.ax == vesa_ok;
 }
 
-void VesaWindow(uint32_t winfunc, uint16_t window, uint16_t position) {
-  pc::Regs r;
-  r.ax = 0x4F05;
-  r.bx = window;
-  r.dx = position;
-  pc::far_call(winfunc, r);
-}
-
 bool VesaDisplayStart(uint16_t first_pixel, uint16_t first_line) {
   pc::Regs r;
   r.ax = 0x4F07;

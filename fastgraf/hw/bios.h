@@ -4,16 +4,26 @@
 
 #include <cstdint>
 
+#include "pc/bios.h"
+
 namespace fastgraf {
 
 // Interrupt 10h, AH = 0.
 void BiosSetMode(uint8_t mode);
 // VESA calls; each is true when the BIOS answers AX = 004Fh.
-bool VesaInfo(uint8_t* buffer256);                                      // 4F00h
-bool VesaCallModeInfo(uint16_t number, uint8_t* buffer256);             // 4F01h
-bool VesaCallSetMode(uint16_t number);                                  // 4F02h
-void VesaWindow(uint32_t winfunc, uint16_t window, uint16_t position);  // 4F05h at winfunc
-bool VesaDisplayStart(uint16_t first_pixel, uint16_t first_line);       // 4F07h
+bool VesaInfo(uint8_t* buffer256);                                 // 4F00h
+bool VesaCallModeInfo(uint16_t number, uint8_t* buffer256);        // 4F01h
+bool VesaCallSetMode(uint16_t number);                             // 4F02h
+bool VesaDisplayStart(uint16_t first_pixel, uint16_t first_line);  // 4F07h
+
+// 4F05h at winfunc. Inline: a VESA bank switch is two of these.
+inline void VesaWindow(uint32_t winfunc, uint16_t window, uint16_t position) {
+  pc::Regs r;
+  r.ax = 0x4F05;
+  r.bx = window;
+  r.dx = position;
+  pc::far_call(winfunc, r);
+}
 
 // Fields of the 4F01h mode information block.
 constexpr int vesa_granularity_at = 4;    // window granularity in KB (word)

@@ -25,6 +25,7 @@ void power_on(const Settings& settings) {
   a.memory.assign(a.memory_size + window_size, 0);
   a.vbe_gran_kb = settings.vbe_gran_kb;
   a.chip = make_chip(settings.adapter, kb);
+  a.vesa_bios = a.vbe_gran_kb != 0 && a.chip->has_vesa();
   a.powered = true;
   set_bios_mode(3, true);
 }
@@ -32,11 +33,6 @@ void power_on(const Settings& settings) {
 void power_off() {
   the_adapter = Adapter{};
   the_window = {absent_window, true};
-}
-
-bool vesa_present() {
-  const Adapter& a = the_adapter;
-  return a.powered && a.vbe_gran_kb != 0 && a.chip && a.chip->has_vesa();
 }
 
 // Kept out of line: the window request inline only tests and loads.

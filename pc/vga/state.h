@@ -57,6 +57,7 @@ struct Adapter {
 
   ModeState mode;
   uint16_t vbe_gran_kb = 64;  // 0: no VESA BIOS
+  bool vesa_bios = false;     // the board carries a VESA BIOS: known at power-on
   Dac dac;
 };
 
@@ -82,7 +83,8 @@ inline void set_window_offset(uint32_t offset) {
 
 void load_text_palette();  // the 16 text colours and a default ramp
 void clear_memory();
-bool vesa_present();
+// Inline: every call of the VESA window function asks.
+inline bool vesa_present() { return the_adapter.powered && the_adapter.vesa_bios; }
 
 // A BIOS mode set (chip modes and 03h, 13h); false when the mode is unknown
 // or needs more memory than fitted, and then nothing changed.
