@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <poll.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -510,6 +511,9 @@ constexpr bool leak_checked = false;
 #endif
 
 void display_thread(WindowShared& s) {
+  // Named, so that tools that show threads (top -H, /proc) tell it from the
+  // program's own.
+  pthread_setname_np(pthread_self(), "kaloskop-window");
   {
     WindowDisplay display(s);
     std::string error;

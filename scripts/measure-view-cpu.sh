@@ -4,7 +4,9 @@
 # second, 6 seconds at each of the four resolutions the options key `r`
 # offers, with the frames drawn and pictures shown a second (KALOSKOP_STATS)
 # and the resident size, then the resident size of `kaloskop FILE` in its
-# view. The virtual desktop is SCREEN (1024x768 unless set).
+# view. The CPU share is split into the program's thread, which draws, and
+# the window's display thread, which scales and shows the pictures. The
+# virtual desktop is SCREEN (1024x768 unless set).
 # Usage: [SCREEN=WxH] scripts/measure-view-cpu.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +41,16 @@ sleep 1
 
 clock_ticks=$(getconf CLK_TCK)
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# The display thread's (named kaloskop-window) CPU ticks; the rest is the
+# program's own thread, which draws.
+window_ticks() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ "$(cat "$t/comm" 2>/dev/null)" = kaloskop-window ] && sed 's/^.*) //' "$t/stat" |
+      awk '{ print $12 + $13 }' && return
+  done
+  echo 0
+}
 
 echo "viewing loop, 1000 atoms turning at 70 fps, desktop ${SCREEN:-1024x768}:"
 # The options key r steps through the four resolutions, from the default on.
@@ -52,9 +64,9 @@ for presses in 0 1 2 3; do
      KALOSKOP_SHOTS="$work" KALOSKOP_STATS=1 exec ./kaloskop >/dev/null 2>"$work/stats.txt") &
   pid=$!
   sleep 4  # into the view, turning
-  t0=$(date +%s.%N); c0=$(cpu_ticks "$pid"); s0=$(wc -l < "$work/stats.txt")
+  t0=$(date +%s.%N); c0=$(cpu_ticks "$pid"); w0=$(window_ticks "$pid"); s0=$(wc -l < "$work/stats.txt")
   sleep 6
-  t1=$(date +%s.%N); c1=$(cpu_ticks "$pid"); s1=$(wc -l < "$work/stats.txt")
+  t1=$(date +%s.%N); c1=$(cpu_ticks "$pid"); w1=$(window_ticks "$pid"); s1=$(wc -l < "$work/stats.txt")
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
   wait "$pid" || true
   size=$(identify -format '%wx%h' "$work/view.png" 2>/dev/null || echo "?")
@@ -63,11 +75,12 @@ for presses in 0 1 2 3; do
   pace=$(awk -v from="$s0" -v to="$s1" 'NR > from && NR <= to && /frames,/ {
     n++; f += $2; p += $4 } END { if (n) printf "%.1f %.1f", f / n, p / n; else print "? ?" }' \
     "$work/stats.txt")
-  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" -v size="$size" \
-      -v pace="$pace" -v rss="$rss" 'BEGIN {
-    cpu = (c1 - c0) / hz; wall = t1 - t0; split(pace, fp, " ")
-    printf "  %-8s %.2f s CPU in %.2f s: %.1f%% of one core, %s frames/s drawn, %s pictures/s shown, %.0f MB resident\n",
-      size, cpu, wall, 100 * cpu / wall, fp[1], fp[2], rss / 1024
+  awk -v c0="$c0" -v c1="$c1" -v w0="$w0" -v w1="$w1" -v t0="$t0" -v t1="$t1" -v hz="$clock_ticks" \
+      -v size="$size" -v pace="$pace" -v rss="$rss" 'BEGIN {
+    cpu = (c1 - c0) / hz; window = (w1 - w0) / hz; wall = t1 - t0; split(pace, fp, " ")
+    printf "  %-8s %.2f s CPU in %.2f s: %.1f%% of one core (drawing %.1f%%, window %.1f%%), %s frames/s drawn, %s pictures/s shown, %.0f MB resident\n",
+      size, cpu, wall, 100 * cpu / wall, 100 * (cpu - window) / wall, 100 * window / wall,
+      fp[1], fp[2], rss / 1024
   }'
 done
 
