@@ -205,6 +205,7 @@ BENCHMARK(BM_erase_rects)->Unit(benchmark::kMicrosecond);
 // the window asked for again, as a primitive entering another bank does.
 void bank_benchmark(benchmark::State& state, pc::Adapter adapter) {
   pc::testing::Booted pc(pc::testing::headless(adapter));
+  pc.host.key(' ');  // past the warning a chip the driver has not been tried on gives
   fastgraf::init_driver();
   if (!fastgraf::InitGraph(fastgraf::g640x480)) {
     state.SkipWithError("no graphics mode");
@@ -221,9 +222,21 @@ void bank_benchmark(benchmark::State& state, pc::Adapter adapter) {
 void BM_bank_switch_et4000(benchmark::State& s) { bank_benchmark(s, pc::Adapter::et4000); }
 void BM_bank_switch_s3(benchmark::State& s) { bank_benchmark(s, pc::Adapter::s3); }
 void BM_bank_switch_vesa(benchmark::State& s) { bank_benchmark(s, pc::Adapter::vesa); }
+void BM_bank_switch_et3000(benchmark::State& s) { bank_benchmark(s, pc::Adapter::et3000); }
+void BM_bank_switch_cirrus(benchmark::State& s) { bank_benchmark(s, pc::Adapter::cirrus); }
+void BM_bank_switch_trident8900(benchmark::State& s) {
+  bank_benchmark(s, pc::Adapter::trident8900);
+}
+void BM_bank_switch_oak077(benchmark::State& s) { bank_benchmark(s, pc::Adapter::oak077); }
+void BM_bank_switch_wd90c31(benchmark::State& s) { bank_benchmark(s, pc::Adapter::wd90c31); }
 BENCHMARK(BM_bank_switch_et4000);
 BENCHMARK(BM_bank_switch_s3);
 BENCHMARK(BM_bank_switch_vesa);
+BENCHMARK(BM_bank_switch_et3000);
+BENCHMARK(BM_bank_switch_cirrus);
+BENCHMARK(BM_bank_switch_trident8900);
+BENCHMARK(BM_bank_switch_oak077);
+BENCHMARK(BM_bank_switch_wd90c31);
 
 void BM_lines_long(benchmark::State& s) { line_benchmark(s, 640); }
 void BM_lines_bonds(benchmark::State& s) { line_benchmark(s, 12); }
