@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/ports.h"
 #include "pc/vga/scanout.h"
 #include "pc/vga/state.h"
 #include "pc/vga/window.h"
@@ -17,6 +18,7 @@ WindowState the_window = {absent_window, true};
 
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;
+  own_bank_port = 0;
   a = Adapter{};
   uint16_t kb = settings.videomem_kb;
   if (kb < 256) kb = 256;
@@ -26,11 +28,13 @@ void power_on(const Settings& settings) {
   a.vbe_gran_kb = settings.vbe_gran_kb;
   a.chip = make_chip(settings.adapter, kb);
   a.vesa_bios = a.vbe_gran_kb != 0 && a.chip->has_vesa();
+  own_bank_port = a.chip->bank_port();
   a.powered = true;
   set_bios_mode(3, true);
 }
 
 void power_off() {
+  own_bank_port = 0;
   the_adapter = Adapter{};
   the_window = {absent_window, true};
 }

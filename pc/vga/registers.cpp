@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "pc/vga/dac.h"
 #include "pc/vga/retrace.h"
 #include "pc/vga/state.h"
@@ -30,6 +31,8 @@ bool plain_port(uint16_t port) {
   const uint16_t n = uint16_t(port - 0x3C0);
   return n < 16 && (plain_ports >> n) & 1;
 }
+static_assert(!chip_only_port(0x3C4) && !chip_only_port(0x3D5) && chip_only_port(0x3CD) &&
+              chip_only_port(0x3DE));
 
 // A chip register write, after which the window and the display start take
 // over the chip's bank and high start bits if they changed (the last one
@@ -89,6 +92,13 @@ void write_indexed(Block block, std::array<uint8_t, N>& std_regs, uint8_t index,
 
 }  // namespace
 
+uint16_t own_bank_port = 0;
+
+void write_own_bank_port(uint8_t value) {
+  Chip& chip = *adapter().chip;
+  if (chip.write_bank_port(value)) set_window_offset(chip.bank_offset());
+}
+
 uint8_t read_register(uint16_t port) {
   Adapter& a = adapter();
   if (!a.powered) return 0xFF;
@@ -128,10 +138,7 @@ void write_register(uint16_t port, uint8_t value) {
   if (!plain_port(port)) {
     Chip* chip = a.chip.get();
     if (!chip) return;
-    if (port == chip->bank_port()) {
-      if (chip->write_bank_port(value)) set_window_offset(chip->bank_offset());
-      return;
-    }
+    if (port == chip->bank_port()) return write_own_bank_port(value);
     chip_write(*chip, [&] { chip->write_port(port, value); });
     return;
   }
