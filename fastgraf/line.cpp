@@ -93,7 +93,8 @@ constexpr ShortSteps short_steps = MakeShortSteps();
 typedef int16_t Words __attribute__((vector_size(32)));
 typedef uint8_t Bytes __attribute__((vector_size(16)));
 
-inline void WalkUnrolled(uint8_t* p, uint8_t c, int32_t major, int32_t minor, int32_t major_step,
+// The offsets of a short line's pixels from its first.
+inline void ShortOffsets(int16_t (&at)[unrolled], int32_t major, int32_t minor, int32_t major_step,
                          int32_t minor_step) {
   Bytes majors, minors;
   std::memcpy(&majors, short_steps.major_before[major], sizeof majors);
@@ -103,8 +104,13 @@ inline void WalkUnrolled(uint8_t* p, uint8_t c, int32_t major, int32_t minor, in
   const Words minor_steps = {b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
   const Words offsets = __builtin_convertvector(majors, Words) * major_steps +
                         __builtin_convertvector(minors, Words) * minor_steps;
-  alignas(32) int16_t at[unrolled];
   std::memcpy(at, &offsets, sizeof at);
+}
+
+inline void WalkUnrolled(uint8_t* p, uint8_t c, int32_t major, int32_t minor, int32_t major_step,
+                         int32_t minor_step) {
+  alignas(32) int16_t at[unrolled];
+  ShortOffsets(at, major, minor, major_step, minor_step);
 #pragma GCC unroll 16
   for (int32_t k = 0; k < unrolled; ++k) p[at[k]] = c;
 }
@@ -154,6 +160,31 @@ uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
 uint8_t* WindowOf(uint16_t bank) {
   if (bank != curbank) SetBank(bank);
   return VideoWindow();
+}
+
+// A short line, first pixel at address `a`, whose pixels lie in more than
+// one bank, from the same offsets: each pixel in the window of its bank,
+// which is selected where the walk enters it, then the bank of the place
+// the walk's last step leads to, one minor step past the end point when
+// the error term there, which is e0 again, is not negative. For a line
+// whose addresses neither wrap nor leave its rows.
+[[gnu::noinline]] void WalkUnrolledAcross(uint32_t a, uint8_t c, int32_t major, int32_t minor,
+                                          int32_t major_step, int32_t minor_step) {
+  alignas(32) int16_t at[unrolled];
+  ShortOffsets(at, major, minor, major_step, minor_step);
+  uint32_t bank = a >> 16;
+  uint8_t* win = WindowOf(uint16_t(bank));
+  for (int32_t k = 0; k < unrolled; ++k) {
+    const uint32_t address = a + uint32_t(int32_t(at[k]));
+    if (address >> 16 != bank) {
+      bank = address >> 16;
+      win = WindowOf(uint16_t(bank));
+    }
+    win[address & 0xFFFF] = c;
+  }
+  const int32_t e0 = 2 * minor - major;
+  const uint32_t last = a + uint32_t(major * major_step + minor * minor_step);
+  WindowOf(uint16_t((last + uint32_t(minor_step & ~(e0 >> 31))) >> 16));
 }
 
 // The walk through a spot, each step on its own as the bank selection
@@ -281,6 +312,8 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   const bool wraps =
       OneBank(a, lowest, lowest) == no_bank || OneBank(a, highest, highest) == no_bank;
   const bool by_spot = wraps || x1 < 0 || x2 >= line;
+  if (major < unrolled && line <= unrolled_line_limit && !by_spot)
+    return WalkUnrolledAcross(a, c, major, minor, major_step, minor_step);
   WalkLong(w, bank, by_spot,
            bank == no_bank && !by_spot && major + 1 >= lanes_from && highest - lowest < 1 << 30, c);
 }
