@@ -253,14 +253,18 @@ void WindowDisplay::run() {
     if (pace) timeout_ms = std::min(timeout_ms, pace->due_in_ms());
     if (s.wake_fd >= 0) {
       // Everything the X connection brought is handled first, so that a
-      // wait on it wakes only for more.
+      // wait on it wakes only for more; after the wait, only when more
+      // came (a picture alone wakes it at every retrace).
       while (SDL_PollEvent(&e)) handle(e);
       pollfd fds[2] = {{x_fd, POLLIN, 0}, {s.wake_fd, POLLIN, 0}};
-      if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
+      const int ready = poll(fds, 2, timeout_ms);
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
         uint64_t count;
         [[maybe_unused]] const ssize_t n = read(s.wake_fd, &count, sizeof count);
       }
-      while (SDL_PollEvent(&e)) handle(e);
+      const bool only_woken = ready == 1 && (fds[1].revents & POLLIN) != 0;
+      if (!only_woken)
+        while (SDL_PollEvent(&e)) handle(e);
     } else if (SDL_WaitEventTimeout(&e, timeout_ms) == 1) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
