@@ -74,8 +74,9 @@ molconv::Molecule synthetic() {
 enum class Part { frame, balls_only, bonds_only, sort_only };
 
 void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint16_t mode,
-                     Part part = Part::frame) {
-  pc::testing::Booted pc;
+                     Part part = Part::frame, pc::Adapter adapter = pc::Settings{}.adapter) {
+  pc::testing::Booted pc(pc::testing::headless(adapter));
+  pc.host.key(' ');  // past the warning a chip the driver has not been tried on gives
   fastgraf::init_driver();
   if (mol.atoms.empty() || !fastgraf::InitGraph(mode)) {
     state.SkipWithError("no molecule or no graphics mode");
@@ -121,6 +122,20 @@ void BM_synthetic1000_800x600(benchmark::State& s) {
 }
 
 // The frame's parts apart, to see where its time goes.
+// The same frame on the other adapters: what their bank switches cost a frame.
+void BM_cytochrome_640x480_s3(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::frame, pc::Adapter::s3);
+}
+void BM_cytochrome_640x480_vesa(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::frame, pc::Adapter::vesa);
+}
+void BM_cytochrome_640x480_trident8900(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::frame, pc::Adapter::trident8900);
+}
+void BM_cytochrome_640x480_cirrus(benchmark::State& s) {
+  frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::frame, pc::Adapter::cirrus);
+}
+
 void BM_cytochrome_640x480_balls(benchmark::State& s) {
   frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::balls_only);
 }
@@ -248,6 +263,10 @@ BENCHMARK(BM_cytochrome_640x480_balls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480_bonds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_sort)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_800x600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_s3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_vesa)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_trident8900)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_640x480_cirrus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_800x600)->Unit(benchmark::kMicrosecond);
 
