@@ -36,11 +36,7 @@ void InstallChipset(uint8_t kind) {
   curbank = no_bank;
 }
 
-// The text mode set puts the bank registers back to 0 as well.
-void CloseGraph() {
-  BiosSetMode(3);
-  curbank = no_bank;
-}
+void CloseGraph() { BiosSetMode(3); }
 
 namespace {
 

@@ -49,22 +49,8 @@ void SetClip(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 //   6 Oak                 3DEh index 11h := read and write bank, nibble each
 //   7 S3                  CRTC 38h := 48h (unlock), CRTC 31h bit 0 := 1 (enable), CRTC 35h bits 0-3
 //   0 VESA                window function for window 0, then window 1
-//
-// The S3's bank register is unlocked and enabled, the Trident's put in its
-// new definition, by the first switch after a mode set, which reads the
-// held bits beside the bank bits; a mode set alone undoes that, and on the
-// TR8900 a display start too (it selects the old definitions). Until then
-// later switches know them, as they know the bank selected, and write the
-// bank register alone: the registers end as the whole sequence leaves them,
-// with two port writes instead of seven or eight port accesses.
-namespace {
-uint8_t held_bits = 0;    // bits 4-7 of the bank register as the first switch found them
-bool held_known = false;  // false: the next switch takes the whole sequence
-}  // namespace
-
 void SetBank(uint16_t bank) {
   if (bank == curbank) return;
-  const bool whole = curbank == no_bank || !held_known;
   curbank = bank;
   const uint8_t b = uint8_t(bank);
   switch (bankkind) {
@@ -78,31 +64,17 @@ void SetBank(uint16_t bank) {
     case chipset_paradise: WriteIndexed(gc_port, 0x09, uint8_t(b * 16)); break;
     case chipset_trident8800:
     case chipset_trident8900:
-      if (whole) {
-        WriteIndexed(seq_port, 0x0B, 0);
-        ReadIndexed(seq_port, 0x0B);
-        PortOut(seq_port, 0x0E);
-        held_bits = PortIn(seq_port + 1) & 0xF0;
-        PortOut(seq_port + 1, uint8_t(held_bits | ((b ^ 2) & 0x0F)));
-        held_known = true;
-      } else {
-        WriteIndexed(seq_port, 0x0E, uint8_t(held_bits | ((b ^ 2) & 0x0F)));
-      }
+      WriteIndexed(seq_port, 0x0B, 0);
+      ReadIndexed(seq_port, 0x0B);
+      ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
     case chipset_et3000: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
     case chipset_et4000: PortOut(0x3CD, uint8_t(b * 17)); break;
     case chipset_oak: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
     case chipset_s3:
-      if (whole) {
-        WriteIndexed(colour_crtc_port, 0x38, 0x48);
-        ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
-        PortOut(colour_crtc_port, 0x35);
-        held_bits = PortIn(colour_crtc_port + 1) & 0xF0;
-        PortOut(colour_crtc_port + 1, uint8_t(held_bits | (b & 0x0F)));
-        held_known = true;
-      } else {
-        WriteIndexed(colour_crtc_port, 0x35, uint8_t(held_bits | (b & 0x0F)));
-      }
+      WriteIndexed(colour_crtc_port, 0x38, 0x48);
+      ModifyIndexed(colour_crtc_port, 0x31, 0x01, 0x01);
+      ModifyIndexed(colour_crtc_port, 0x35, 0x0F, b);
       break;
     default: break;  // no supported chip: no bank registers
   }
@@ -141,7 +113,6 @@ void SetVStart(uint32_t address) {
       ModifyIndexed(crtcport, 0x1E, 0xA0, uint8_t(0x80 | (h & 1) << 5));
       WriteIndexed(seq_port, 0x0B, 0);
       ModifyIndexed(seq_port, 0x0E, 0x01, uint8_t((h >> 1) & 1));
-      held_known = false;  // the old definitions are selected now
       break;
     case chipset_et3000: ModifyIndexed(crtcport, 0x23, 0x02, uint8_t((h & 1) << 1)); break;
     case chipset_et4000: ModifyIndexed(crtcport, 0x33, 0x03, h); break;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "driver_fixture.h"
 #include "fastgraf/hw/window.h"
@@ -107,117 +106,20 @@ TEST(Chips, AMonochromeCrtcAddressMovesTheCrtcPorts) {
   EXPECT_EQ(fastgraf::videomemory, 1024);
 }
 
-// The bank registers as the ports show them, and where the window is: the
-// index registers, then the indexed registers in `reads`, the indexes put
-// back after.
-struct BankRegisters {
-  std::vector<uint8_t> values;
-  intptr_t window;
-  bool operator==(const BankRegisters&) const = default;
-};
-
-struct IndexedRead {
-  uint16_t port;
-  uint8_t index;
-};
-
-BankRegisters ReadBankRegisters(const std::vector<IndexedRead>& reads) {
-  const uint8_t seq = fastgraf::PortIn(fastgraf::seq_port);
-  const uint8_t crtc = fastgraf::PortIn(fastgraf::colour_crtc_port);
-  BankRegisters r{{seq, crtc}, fastgraf::VideoWindow() - pc::vga::video_memory()};
-  for (const IndexedRead& read : reads)
-    r.values.push_back(fastgraf::ReadIndexed(read.port, read.index));
-  fastgraf::PortOut(fastgraf::seq_port, seq);
-  fastgraf::PortOut(fastgraf::colour_crtc_port, crtc);
-  return r;
-}
-
-std::string Show(const BankRegisters& r) {
-  std::string s;
-  for (uint8_t v : r.values) s += std::to_string(v) + " ";
-  return s + "window " + std::to_string(r.window);
-}
-
-// The whole sequence on every switch: S3 unlock, enable, bank bits;
-// Trident new definitions, bank bits.
-void PlainBank(uint16_t bank) {
-  if (bank == fastgraf::curbank) return;
-  fastgraf::curbank = bank;
-  if (fastgraf::bankkind == fastgraf::chipset_s3) {
-    fastgraf::WriteIndexed(fastgraf::colour_crtc_port, 0x38, 0x48);
-    fastgraf::ModifyIndexed(fastgraf::colour_crtc_port, 0x31, 0x01, 0x01);
-    fastgraf::ModifyIndexed(fastgraf::colour_crtc_port, 0x35, 0x0F, uint8_t(bank));
-  } else {
-    fastgraf::WriteIndexed(fastgraf::seq_port, 0x0B, 0);
-    fastgraf::ReadIndexed(fastgraf::seq_port, 0x0B);
-    fastgraf::ModifyIndexed(fastgraf::seq_port, 0x0E, 0x0F, uint8_t(bank ^ 2));
-  }
-}
-
-// The driver writes only the bank bits once the first switch of a mode has
-// unlocked and enabled the S3's bank register, or put the Trident's in its
-// new definition: after every step of switches, display starts, mode sets
-// and returns to text, the registers and the window are those the whole
-// sequence leaves, the held bits beside the bank bits among them.
-TEST(Chips, AShortBankSwitchLeavesTheRegistersAsTheWholeSequence) {
-  struct Chip {
-    Adapter adapter;
-    IndexedRead held;  // the bank register, read first; given held bits A0h
-    std::vector<IndexedRead> reads;
-  };
-  const uint16_t crtc = fastgraf::colour_crtc_port, seq = fastgraf::seq_port;
-  const Chip chips[] = {
-      {Adapter::s3, {crtc, 0x35}, {{crtc, 0x35}, {crtc, 0x31}, {crtc, 0x38}}},
-      {Adapter::s3_911, {crtc, 0x35}, {{crtc, 0x35}, {crtc, 0x31}, {crtc, 0x38}}},
-      {Adapter::trident8900, {seq, 0x0E}, {{seq, 0x0E}, {crtc, 0x1E}}},
-      {Adapter::trident8800cs, {seq, 0x0E}, {{seq, 0x0E}, {crtc, 0x1E}}},
-      {Adapter::trident9000, {seq, 0x0E}, {{seq, 0x0E}, {crtc, 0x1E}}},
-  };
-  enum Kind { bank, start, mode, text, text_then_mode };
-  struct Step {
-    Kind kind;
-    uint32_t n;
-  };
-  const Step steps[] = {
-      {bank, 3}, {bank, 3},        {bank, 0},           {start, 0xC0504}, {bank, 15},
-      {bank, 1}, {start, 0x40000}, {bank, 1},           {bank, 2},        {mode, 0},
-      {bank, 1}, {bank, 2},        {start, 0x40000},    {bank, 7},        {text_then_mode, 0},
-      {bank, 7}, {bank, 4},        {text_then_mode, 0}, {bank, 0},        {text, 0},
-      {bank, 5}, {bank, 6}};
-  for (const Chip& chip : chips) {
-    SCOPED_TRACE(pc::adapter_name(chip.adapter));
-    std::vector<BankRegisters> traces[2];
-    for (int plain = 0; plain < 2; ++plain) {
-      fgtest::VesaEnv no_vesa(nullptr);
-      DriverPc m(headless(chip.adapter));
-      ASSERT_TRUE(m.Start());
-      ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
-      // Held bits the switches must keep.
-      fastgraf::WriteIndexed(crtc, 0x38, 0x48);
-      fastgraf::WriteIndexed(chip.held.port, chip.held.index, 0xA0);
-      for (const Step& step : steps) {
-        switch (step.kind) {
-          case bank:
-            if (plain) PlainBank(uint16_t(step.n));
-            else fastgraf::SetBank(uint16_t(step.n));
-            break;
-          case start: fastgraf::SetVStart(step.n); break;
-          case mode: ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480)); break;
-          case text: fastgraf::CloseGraph(); break;
-          case text_then_mode:
-            fastgraf::CloseGraph();
-            ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g800x600));
-            break;
-        }
-        traces[plain].push_back(ReadBankRegisters(chip.reads));
-      }
-    }
-    ASSERT_EQ(traces[0].size(), traces[1].size());
-    for (size_t k = 0; k < traces[0].size(); ++k)
-      EXPECT_EQ(traces[0][k], traces[1][k])
-          << "step " << k << ": driver " << Show(traces[0][k]) << ", plain " << Show(traces[1][k]);
-    EXPECT_EQ(traces[0][4].values[2] & 0xF0, 0xA0);  // the held bits kept under bank 15
-  }
+// The S3's bank switch unlocks and enables its bank register every time, so
+// a switch still lands after something else locked the registers again.
+TEST(Chips, AnS3BankSwitchUnlocksEachTime) {
+  fgtest::VesaEnv no_vesa(nullptr);
+  DriverPc m(headless(Adapter::s3));
+  ASSERT_TRUE(m.Start());
+  ASSERT_EQ(fastgraf::chipset, fastgraf::chipset_s3);
+  ASSERT_TRUE(fastgraf::InitGraph(fastgraf::g640x480));
+  fastgraf::SetBank(1);
+  fastgraf::WriteIndexed(fastgraf::colour_crtc_port, 0x38, 0x00);  // locked
+  fastgraf::SetBank(2);
+  fastgraf::VideoWindow()[9] = 0x5A;
+  EXPECT_EQ(pc::vga::video_memory()[2 * 65536 + 9], 0x5A);
+  EXPECT_EQ(fastgraf::ReadIndexed(fastgraf::colour_crtc_port, 0x38), 0x48);
 }
 
 TEST(Chips, PortsNoDeviceAnswersReadFF) {
