@@ -56,6 +56,31 @@ std::vector<Pixel> Stepped(const fastgraf::Walk& w) {
   return pixels;
 }
 
+// A random line in a `width` x `height` screen whose second end lies at
+// most `reach` from its first in each axis, turned so that x1 <= x2.
+struct Ends {
+  int x1, y1, x2, y2;
+  bool along_an_axis() const { return x1 == x2 || y1 == y2; }
+  int length() const { return std::max(x2 - x1, std::abs(y2 - y1)); }
+};
+Ends RandomLine(std::mt19937& rng, int width, int height, int reach) {
+  Ends l;
+  l.x1 = int(rng() % width);
+  l.y1 = int(rng() % height);
+  l.x2 = std::clamp(l.x1 + int(rng() % (2 * reach + 1)) - reach, 0, width - 1);
+  l.y2 = std::clamp(l.y1 + int(rng() % (2 * reach + 1)) - reach, 0, height - 1);
+  if (l.x1 > l.x2) {
+    std::swap(l.x1, l.x2);
+    std::swap(l.y1, l.y2);
+  }
+  return l;
+}
+
+testing::Message Named(const Ends& l, int32_t line) {
+  return testing::Message() << "(" << l.x1 << ", " << l.y1 << ") - (" << l.x2 << ", " << l.y2
+                            << "), line " << line;
+}
+
 struct Piece {
   int64_t first;
   int32_t count;
@@ -73,18 +98,10 @@ TEST(LineWalk, ClosedFormAndBankPiecesFollowTheSteppedWalk) {
     const int width = line == 648 ? 640 : (line == 1280 ? 1024 : line);
     const int height = 768;
     const int64_t origin = int64_t(rng() % 16) << 16;
-    int x1 = int(rng() % width), y1 = int(rng() % height);
-    const int reach = k % 3 == 0 ? width : (k % 3 == 1 ? 60 : 6);
-    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, width - 1);
-    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, height - 1);
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (x1 == x2 || y1 == y2) continue;
-    SCOPED_TRACE(testing::Message()
-                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
-    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, origin);
+    const Ends l = RandomLine(rng, width, height, k % 3 == 0 ? width : (k % 3 == 1 ? 60 : 6));
+    if (l.along_an_axis()) continue;
+    SCOPED_TRACE(Named(l, line));
+    const fastgraf::Walk w = WalkOf(l.x1, l.y1, l.x2, l.y2, line, origin);
     const std::vector<Pixel> pixels = Stepped(w);
     std::vector<Piece> runs;
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -116,18 +133,10 @@ TEST(LineWalk, LanesByPieceStoreEachRunInsideItsBank) {
     const int32_t line = lines[k % std::size(lines)];
     const int width = line == 648 ? 640 : line;
     const int64_t origin = int64_t(rng() % 16) << 16;
-    int x1 = int(rng() % width), y1 = int(rng() % 768);
-    const int reach = k % 2 ? width : 40;
-    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, width - 1);
-    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, 767);
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (x1 == x2 || y1 == y2 || std::max(x2 - x1, std::abs(y2 - y1)) < 8) continue;
-    SCOPED_TRACE(testing::Message()
-                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
-    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, origin);
+    const Ends l = RandomLine(rng, width, 768, k % 2 ? width : 40);
+    if (l.along_an_axis() || l.length() < 8) continue;
+    SCOPED_TRACE(Named(l, line));
+    const fastgraf::Walk w = WalkOf(l.x1, l.y1, l.x2, l.y2, line, origin);
     // The runs: bank and pixel addresses.
     std::vector<std::pair<uint16_t, std::set<int64_t>>> runs;
     for (const Pixel& p : Stepped(w)) {
@@ -165,18 +174,10 @@ TEST(LineWalk, LanesFollowTheSteppedWalk) {
   std::mt19937 rng(11);
   for (int k = 0; k < 20000; ++k) {
     const int32_t line = k % 2 ? 640 : 1024;
-    int x1 = int(rng() % 1024), y1 = int(rng() % 768);
-    const int reach = k % 3 == 0 ? 1024 : (k % 3 == 1 ? 60 : 9);
-    int x2 = std::clamp(x1 + int(rng() % (2 * reach + 1)) - reach, 0, 1023);
-    int y2 = std::clamp(y1 + int(rng() % (2 * reach + 1)) - reach, 0, 767);
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (x1 == x2 || y1 == y2) continue;
-    SCOPED_TRACE(testing::Message()
-                 << "(" << x1 << ", " << y1 << ") - (" << x2 << ", " << y2 << "), line " << line);
-    const fastgraf::Walk w = WalkOf(x1, y1, x2, y2, line, 0);
+    const Ends ends = RandomLine(rng, 1024, 768, k % 3 == 0 ? 1024 : (k % 3 == 1 ? 60 : 9));
+    if (ends.along_an_axis()) continue;
+    SCOPED_TRACE(Named(ends, line));
+    const fastgraf::Walk w = WalkOf(ends.x1, ends.y1, ends.x2, ends.y2, line, 0);
     const std::vector<Pixel> pixels = Stepped(w);
     const size_t from = rng() % pixels.size();
     fastgraf::LaneWalk l(w, int32_t(pixels[from].address - w.start), pixels[from].e);

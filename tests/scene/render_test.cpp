@@ -278,6 +278,54 @@ TEST_F(Render, EveryBondIsDrawnHoweverManyMeetAtOneAtom) {
   EXPECT_TRUE(page_pixels(0) == fresh(m, s, 0));
 }
 
+// Turning frames drawn twice on the same cleared page: by plotmol, then by
+// `steps` from the same bond marks, which gets plotmol's ball placements to
+// check. Both must leave the same pixels, line records and marks.
+template <class Steps>
+void FramesAgainstSteps(int frames, Steps steps) {
+  for (int frame_number = 0; frame_number < frames; ++frame_number) {
+    SCOPED_TRACE(frame_number);
+    scene::rotx(1);
+    scene::roty(-1);
+    scene::sortz();
+    const int p = scene::actpage;
+    const bool nicht = scene::nicht;
+    std::vector<bool> marks;
+    for (int b = 1; b <= molecule::bindzahl; ++b) marks.push_back(molecule::bind[b].drawn);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    scene::first[p] = true;
+    scene::plotmol();
+    const std::vector<uint8_t> fast_page = page_pixels(p);
+    std::vector<molecule::toldatom_entry> fast_balls;
+    for (int i = 1; i <= molecule::atomzahl; ++i) fast_balls.push_back(molecule::Patom[i]->old[p]);
+    std::vector<scene::toldline_entry> fast_lines;
+    std::vector<bool> fast_marks;
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      fast_lines.push_back(scene::oldline[b][p]);
+      fast_marks.push_back(molecule::bind[b].drawn);
+    }
+    for (int b = 1; b <= molecule::bindzahl; ++b) molecule::bind[b].drawn = marks[b - 1];
+    scene::nicht = nicht;
+    const int16_t next = scene::actpage;
+    scene::actpage = int16_t(p);
+    fastgraf::SetActivePage(uint8_t(p));
+    fastgraf::ClearScreen();
+    steps(fast_balls);
+    EXPECT_TRUE(page_pixels(p) == fast_page);
+    for (int b = 1; b <= molecule::bindzahl; ++b) {
+      EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
+      const scene::toldline_entry& o = scene::oldline[b][p];
+      const scene::toldline_entry& f = fast_lines[b - 1];
+      EXPECT_TRUE(o.olx1 == f.olx1 && o.oly1 == f.oly1 && o.olx2 == f.olx2 && o.oly2 == f.oly2)
+          << "bond " << b;
+    }
+    scene::nicht = !nicht;
+    scene::actpage = next;
+    fastgraf::SetActivePage(uint8_t(next));
+  }
+}
+
 // plotmol takes each atom's bonds without a jump per bond; the plain form
 // is draw_bonds atom by atom. Over turning frames of a molecule with hubs of more than
 // six bonds (the extra list), two bonds between the same atoms and a bond
@@ -297,48 +345,10 @@ TEST_F(Render, BondsInTheOrderOfDrawBondsAtomByAtom) {
   ASSERT_GT(scene::extra_count, 0);
   state::option.atoms = false;
   start_display();
-  for (int frame_number = 0; frame_number < 12; ++frame_number) {
-    SCOPED_TRACE(frame_number);
-    scene::rotx(1);
-    scene::roty(-1);
-    scene::sortz();
-    const int p = scene::actpage;
-    const bool nicht = scene::nicht;
-    std::vector<bool> marks;
-    for (int b = 1; b <= molecule::bindzahl; ++b) marks.push_back(molecule::bind[b].drawn);
-    // the fast form, on a cleared page
-    fastgraf::SetActivePage(uint8_t(p));
-    fastgraf::ClearScreen();
-    scene::first[p] = true;
-    scene::plotmol();
-    const std::vector<uint8_t> fast_page = page_pixels(p);
-    std::vector<bool> fast_marks;
-    std::vector<scene::toldline_entry> fast_lines;
-    for (int b = 1; b <= molecule::bindzahl; ++b) {
-      fast_marks.push_back(molecule::bind[b].drawn);
-      fast_lines.push_back(scene::oldline[b][p]);
-    }
-    // the plain form, from the same marks
-    for (int b = 1; b <= molecule::bindzahl; ++b) molecule::bind[b].drawn = marks[b - 1];
-    scene::nicht = nicht;
-    const int16_t next = scene::actpage;
-    scene::actpage = int16_t(p);
-    fastgraf::SetActivePage(uint8_t(p));
-    fastgraf::ClearScreen();
+  FramesAgainstSteps(12, [](const std::vector<molecule::toldatom_entry>&) {
     scene::project_atoms();
     for (int i = 1; i <= molecule::atomzahl; ++i) scene::draw_bonds(i);
-    EXPECT_TRUE(page_pixels(p) == fast_page);
-    for (int b = 1; b <= molecule::bindzahl; ++b) {
-      EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
-      const scene::toldline_entry& o = scene::oldline[b][p];
-      const scene::toldline_entry& f = fast_lines[b - 1];
-      EXPECT_TRUE(o.olx1 == f.olx1 && o.oly1 == f.oly1 && o.olx2 == f.olx2 && o.oly2 == f.oly2)
-          << "bond " << b;
-    }
-    scene::nicht = !nicht;
-    scene::actpage = next;
-    fastgraf::SetActivePage(uint8_t(next));
-  }
+  });
 }
 
 // The projection as written out for an atom in front of the eye: each of
@@ -373,35 +383,7 @@ TEST_F(Render, FrameDrawsWhatItsStepsOneByOneDraw) {
     m.records[i]->color = uint8_t(16 + 16 * (i % 5));
     m.records[i]->size = 0.25 * (0.8 + 0.3 * double(i % 4));
   }
-  for (int frame_number = 0; frame_number < 10; ++frame_number) {
-    SCOPED_TRACE(frame_number);
-    scene::rotx(1);
-    scene::roty(-1);
-    scene::sortz();
-    const int p = scene::actpage;
-    const bool nicht = scene::nicht;
-    std::vector<bool> marks;
-    for (int b = 1; b <= molecule::bindzahl; ++b) marks.push_back(molecule::bind[b].drawn);
-    fastgraf::SetActivePage(uint8_t(p));
-    fastgraf::ClearScreen();
-    scene::first[p] = true;
-    scene::plotmol();
-    const std::vector<uint8_t> fast_page = page_pixels(p);
-    std::vector<molecule::toldatom_entry> fast_balls;
-    for (int i = 1; i <= molecule::atomzahl; ++i) fast_balls.push_back(molecule::Patom[i]->old[p]);
-    std::vector<scene::toldline_entry> fast_lines;
-    std::vector<bool> fast_marks;
-    for (int b = 1; b <= molecule::bindzahl; ++b) {
-      fast_lines.push_back(scene::oldline[b][p]);
-      fast_marks.push_back(molecule::bind[b].drawn);
-    }
-    // the steps one by one, from the same marks on a cleared page
-    for (int b = 1; b <= molecule::bindzahl; ++b) molecule::bind[b].drawn = marks[b - 1];
-    scene::nicht = nicht;
-    const int16_t next = scene::actpage;
-    scene::actpage = int16_t(p);
-    fastgraf::SetActivePage(uint8_t(p));
-    fastgraf::ClearScreen();
+  FramesAgainstSteps(10, [](const std::vector<molecule::toldatom_entry>& fast_balls) {
     scene::project_atoms();
     for (int i = 1; i <= molecule::atomzahl; ++i) {
       molecule::tatom& a = *molecule::Patom[i];
@@ -421,18 +403,7 @@ TEST_F(Render, FrameDrawsWhatItsStepsOneByOneDraw) {
       scene::draw_bonds(i);
       if (o.osx > 0) fastgraf::PutShapeAdd(o.ox, o.oy, a.color, state::blob[o.os]);
     }
-    EXPECT_TRUE(page_pixels(p) == fast_page);
-    for (int b = 1; b <= molecule::bindzahl; ++b) {
-      EXPECT_EQ(molecule::bind[b].drawn, fast_marks[b - 1]) << "bond " << b;
-      const scene::toldline_entry& o = scene::oldline[b][p];
-      const scene::toldline_entry& f = fast_lines[b - 1];
-      EXPECT_TRUE(o.olx1 == f.olx1 && o.oly1 == f.oly1 && o.olx2 == f.olx2 && o.oly2 == f.oly2)
-          << "bond " << b;
-    }
-    scene::nicht = !nicht;
-    scene::actpage = next;
-    fastgraf::SetActivePage(uint8_t(next));
-  }
+  });
 }
 
 TEST_F(Render, BondOffTheScreenOnOneSideIsNeitherDrawnNorErased) {
