@@ -54,11 +54,10 @@ const std::string& cache_folder() {
   return cache.path;
 }
 
-// Runs the program with `args` in `folder`, standard error to a file.
-Ran run(const std::vector<std::string>& args, const std::string& folder, Limits limits = {},
-        const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  Ran ran;
-  const std::string err_path = folder + "/.stderr";
+// Starts the program with `args`, its cache and data homes in the tests'
+// cache folder; `in_child` sets up the rest of the child before it runs.
+template <class Setup>
+pid_t start_program(const std::vector<std::string>& args, Setup in_child) {
   std::vector<std::string> all = {KALOSKOP_BINARY};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -68,14 +67,27 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    setenv("XDG_DATA_HOME", cache.c_str(), 1);
+    in_child();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Runs the program with `args` in `folder`, standard error to a file.
+Ran run(const std::vector<std::string>& args, const std::string& folder, Limits limits = {},
+        const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  Ran ran;
+  const std::string err_path = folder + "/.stderr";
+  const pid_t pid = start_program(args, [&] {
     FILE* err = std::freopen(err_path.c_str(), "w", stderr);
     if (err == nullptr || chdir(folder.c_str()) != 0) _exit(127);
     for (const char* name :
          {"KALOSKOP_DISPLAY", "KALOSKOP_SCRIPT", "KALOSKOP_SHOTS", "KALOSKOP_ADAPTER",
           "KALOSKOP_VIDEOMEM", "KALOSKOP_VBE", "KALOSKOP_MOUSE", "KALOSKOP_CPU", "KALOSKOP_SCALE"})
       unsetenv(name);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    setenv("XDG_DATA_HOME", cache.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (limits.file_bytes >= 0) {
       // Writing past the limit fails as on a full disk, instead of killing.
@@ -83,9 +95,7 @@ Ran run(const std::vector<std::string>& args, const std::string& folder, Limits 
       const rlimit limit{rlim_t(limits.file_bytes), rlim_t(limits.file_bytes)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  });
   if (limits.stop_once_writing) {
     // The signal comes while the film is being written, however long a
     // loaded machine takes to get there.
@@ -480,21 +490,10 @@ TEST_F(ExportTest, OnATerminalAProgressLineShowsAndGoes) {
   int terminal = -1, child_side = -1;
   ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
   const std::string out = at("turn.gif");
-  std::vector<std::string> all = {KALOSKOP_BINARY, "--export", out, home + "/GLYCINE.MOL"};
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string cache = cache_folder();
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = start_program({"--export", out, home + "/GLYCINE.MOL"}, [&] {
     close(terminal);
     dup2(child_side, 2);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    setenv("XDG_DATA_HOME", cache.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  });
   close(child_side);
   std::string said;
   char buffer[4096];
