@@ -49,9 +49,10 @@ void SetClip(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 //   6 Oak                 3DEh index 11h := read and write bank, nibble each
 //   7 S3                  CRTC 38h := 48h (unlock), CRTC 31h bit 0 := 1 (enable), CRTC 35h bits 0-3
 //   0 VESA                window function for window 0, then window 1
-void SetBank(uint16_t bank) {
-  if (bank == curbank) return;
-  curbank = bank;
+namespace {
+
+// The kinds whose switch is more than one port write.
+[[gnu::noinline]] void SetOtherBank(uint16_t bank) {
   const uint8_t b = uint8_t(bank);
   switch (bankkind) {
     case chipset_vesa: {
@@ -68,8 +69,6 @@ void SetBank(uint16_t bank) {
       ReadIndexed(seq_port, 0x0B);
       ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
-    case chipset_et3000: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
-    case chipset_et4000: PortOut(0x3CD, uint8_t(b * 17)); break;
     case chipset_oak: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
     case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
@@ -78,6 +77,19 @@ void SetBank(uint16_t bank) {
       break;
     default: break;  // no supported chip: no bank registers
   }
+}
+
+}  // namespace
+
+// The Tseng chips, the usual adapter, take one port write, done here
+// without a call or a saved register; the others go out of line.
+void SetBank(uint16_t bank) {
+  if (bank == curbank) return;
+  curbank = bank;
+  const uint8_t b = uint8_t(bank);
+  if (bankkind == chipset_et4000) return PortOut(0x3CD, uint8_t(b * 17));
+  if (bankkind == chipset_et3000) return PortOut(0x3CD, uint8_t(b * 9 + 0x40));
+  SetOtherBank(bank);
 }
 
 // Display start: CRTC 0Dh takes address bits 2-9, 0Ch bits 10-17; bits

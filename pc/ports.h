@@ -3,17 +3,13 @@
 
 #include <cstdint>
 
+#include "pc/vga/window.h"
+
 namespace pc {
 
 namespace vga {
 uint8_t read_register(uint16_t port);
 void write_register(uint16_t port, uint8_t value);
-
-// The chip's bank register when it is a port of its own (0: none, or the
-// adapter is off), and its write: as write_register would do it, without
-// looking the port up first.
-extern uint16_t own_bank_port;
-void write_own_bank_port(uint8_t value);
 
 // Whether `port` can only be a chip's own port: neither a plain VGA port
 // nor one the CRTC may take. Folds away for a constant port.
@@ -35,7 +31,9 @@ inline uint8_t port_in(uint16_t port) {
 
 inline void port_out(uint16_t port, uint8_t value) {
   if (!is_video_port(port)) return;
-  if (vga::chip_only_port(port) && port == vga::own_bank_port)
+  // The chip's bank register when it is a port of its own: written as
+  // write_register would do it, without looking the port up first.
+  if (vga::chip_only_port(port) && port == vga::own_bank.port)
     return vga::write_own_bank_port(value);
   vga::write_register(port, value);
 }

@@ -16,9 +16,23 @@ uint8_t absent_window[window_size];
 
 WindowState the_window = {absent_window, true};
 
+OwnBankPort own_bank;
+
+void link_own_bank_port() {
+  Adapter& a = the_adapter;
+  own_bank = OwnBankPort{};
+  if (!a.chip || a.chip->bank_port() == 0) return;
+  Chip& chip = *a.chip;
+  own_bank.bank_bits = uint8_t(chip.bank_port_bits() & (OwnBankPort::banks - 1));
+  own_bank.value = chip.bank_port_value();
+  own_bank.bank = chip.bank_register();
+  for (int k = 0; k < OwnBankPort::banks; ++k) own_bank.windows[k] = window_at(uint32_t(k) << 16);
+  own_bank.port = chip.bank_port();
+}
+
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;
-  own_bank_port = 0;
+  own_bank = OwnBankPort{};
   a = Adapter{};
   uint16_t kb = settings.videomem_kb;
   if (kb < 256) kb = 256;
@@ -28,13 +42,13 @@ void power_on(const Settings& settings) {
   a.vbe_gran_kb = settings.vbe_gran_kb;
   a.chip = make_chip(settings.adapter, kb);
   a.vesa_bios = a.vbe_gran_kb != 0 && a.chip->has_vesa();
-  own_bank_port = a.chip->bank_port();
+  link_own_bank_port();
   a.powered = true;
   set_bios_mode(3, true);
 }
 
 void power_off() {
-  own_bank_port = 0;
+  own_bank = OwnBankPort{};
   the_adapter = Adapter{};
   the_window = {absent_window, true};
 }

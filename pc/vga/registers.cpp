@@ -92,13 +92,6 @@ void write_indexed(Block block, std::array<uint8_t, N>& std_regs, uint8_t index,
 
 }  // namespace
 
-uint16_t own_bank_port = 0;
-
-void write_own_bank_port(uint8_t value) {
-  Chip& chip = *adapter().chip;
-  if (chip.write_bank_port(value)) set_window_offset(chip.bank_offset());
-}
-
 uint8_t read_register(uint16_t port) {
   Adapter& a = adapter();
   if (!a.powered) return 0xFF;

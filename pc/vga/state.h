@@ -45,8 +45,6 @@ struct Adapter {
   std::array<uint8_t, 9> gc{};
   std::array<uint8_t, 0x19> crtc{};
 
-  // The one address-decode place: the byte offset of the bank the window shows.
-  uint32_t window_offset = 0;
   // Display start: from the CRTC and chip bits, or set by VESA 4F07h.
   bool start_from_vesa = false;
   uint32_t vesa_start = 0;
@@ -74,12 +72,17 @@ extern uint8_t absent_window[window_size];
 // answer FFh as from absent memory. The pointer is worked out here once;
 // asking for the window only refills what is absent. Inline: a bank switch
 // ends here.
-inline void set_window_offset(uint32_t offset) {
+inline WindowState window_at(uint32_t offset) {
   Adapter& a = the_adapter;
-  a.window_offset = offset;
   uint8_t* const ptr = offset < a.memory_size ? a.memory.data() + offset : absent_window;
-  the_window = {ptr, ptr == absent_window || offset + window_size > a.memory_size};
+  return {ptr, ptr == absent_window || offset + window_size > a.memory_size};
 }
+inline void set_window_offset(uint32_t offset) { the_window = window_at(offset); }
+
+// Links the chip's bank port, if it has one, for the inline port write
+// (after the chip and the memory are in place); unlinks it when there is
+// no chip.
+void link_own_bank_port();
 
 void load_text_palette();  // the 16 text colours and a default ramp
 void clear_memory();

@@ -53,6 +53,11 @@ class Chip {
     uint8_t bank_bits = 0;
   };
   uint16_t bank_port() const { return own_bank.port; }
+  uint8_t bank_port_bits() const { return own_bank.bank_bits; }
+  // Where that port's value and the bank it makes are kept: the adapter
+  // writes them there directly (as write_bank_port does).
+  uint8_t* bank_port_value() { return &own_bank.value; }
+  uint32_t* bank_register() { return &bank; }
   // A write to that port; true when the window moved.
   bool write_bank_port(uint8_t value) {
     own_bank.value = value;
