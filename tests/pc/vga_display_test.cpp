@@ -2,6 +2,7 @@
 // bounds, and the scan-out of text and 256-colour screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -168,6 +169,48 @@ TEST(VgaWindow, TheTsengSegmentPortMovesTheWindowByItsWriteBank) {
     set_mode(0x13);
     EXPECT_EQ(pc::port_in(0x3CD), c.adapter == Adapter::et4000 ? 0x00 : 0x40);
     EXPECT_EQ(pc::vga::video_window(), pc::vga::video_memory());
+  }
+}
+
+// The inline port write against the chip's register as a plain model
+// holds it, over random writes, VESA window moves and mode sets, with
+// memory that ends inside the banks the port can select.
+TEST(VgaWindow, TheTsengSegmentPortAgreesWithAPlainModel) {
+  for (Adapter a : {Adapter::et4000, Adapter::et3000}) {
+    SCOPED_TRACE(pc::adapter_name(a));
+    pc::testing::Booted pc(headless(a, 512));
+    set_mode(0x13);
+    const uint8_t bits = a == Adapter::et4000 ? 0x0F : 0x07;
+    const uint8_t reset = a == Adapter::et4000 ? 0x00 : 0x40;
+    const uint32_t size = pc::vga::video_memory_size();
+    uint8_t value = reset;
+    uint32_t bank = 0, window = 0;  // byte offsets
+    std::mt19937 rng(77);
+    for (int step = 0; step < 4000; ++step) {
+      const uint32_t x = rng();
+      if (x % 16 == 0) {
+        pc::Regs r;
+        r.ax = 0x4F05, r.bx = 0, r.dx = uint16_t(x >> 8 & 15);
+        pc::int10(r);
+        ASSERT_EQ(r.ax, 0x004F);
+        window = std::min(uint32_t(r.dx) << 16, size);
+      } else if (x % 97 == 1) {
+        set_mode(0x13);
+        value = reset, bank = 0, window = 0;
+      } else {
+        const uint8_t v = uint8_t(x >> 8);
+        pc::port_out(0x3CD, v);
+        value = v;
+        if (uint32_t(v & bits) << 16 != bank) window = bank = uint32_t(v & bits) << 16;
+      }
+      ASSERT_EQ(pc::port_in(0x3CD), value) << step;
+      if (window < size) {
+        ASSERT_EQ(WindowAt(), window) << step;
+      } else {
+        ASSERT_EQ(pc::vga::video_window()[0], 0xFF) << step;
+        ASSERT_EQ(pc::vga::video_window()[0xFFFF], 0xFF) << step;
+      }
+    }
   }
 }
 
