@@ -317,17 +317,21 @@ inline void AddRows8(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int
 
 inline void AddRows16(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
                       V16 add) {
-  // The second half of a row, w - 8 bytes, is read from its end in the
-  // last row only.
   const V16 keep = Join(~uint64_t(0), Lanes(w - 8));
-  const int shift = 8 * (16 - w);
-  for (int32_t r = 0; r < h; ++r, map += w, dst += step) {
-    V16 q;
+  // A row but the last is read as 16 bytes from its start, into the next
+  // row (w >= 9); the last row's second half, w - 8 bytes, from its end.
+  int32_t r = 0;
+  for (; r + 1 < h; ++r, map += w, dst += step) {
+    V16 p, q;
+    std::memcpy(&p, map, 16);
     std::memcpy(&q, dst, 16);
-    const uint64_t high = r + 1 < h ? Load(map + 8) : Load(map + w - 8) >> shift;
-    const V16 v = Blend(Join(Load(map), high), q, keep, add);
+    const V16 v = Blend(p, q, keep, add);
     std::memcpy(dst, &v, 16);
   }
+  V16 q;
+  std::memcpy(&q, dst, 16);
+  const V16 v = Blend(Join(Load(map), Load(map + w - 8) >> (8 * (16 - w))), q, keep, add);
+  std::memcpy(dst, &v, 16);
 }
 
 // The bytes a row of w columns covers in video memory: its chunk's size.
