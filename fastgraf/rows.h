@@ -10,6 +10,30 @@
 
 namespace fastgraf {
 
+// The Tseng chips' bank switch, the usual adapter's, done inline as SetBank
+// does it: one write of the segment select port, which the adapter takes
+// without a call. False, and nothing done, on any other adapter: SetBank
+// then.
+inline bool SwitchTsengBank(uint16_t bank) {
+  uint8_t value;
+  if (bankkind == chipset_et4000) value = uint8_t(bank * 17);
+  else if (bankkind == chipset_et3000) value = uint8_t(bank * 9 + 0x40);
+  else return false;
+  if (pc::vga::own_bank.port != 0x3CD) return false;
+  curbank = bank;
+  pc::vga::write_own_bank_port(value);
+  return true;
+}
+
+// The window with `bank` selected, when that takes no call: the bank is
+// selected or the inline switch selects it, and all of the window lies in
+// video memory. Null otherwise: SetBank and VideoWindow then.
+inline uint8_t* WindowWithoutCall(uint16_t bank) {
+  if (bank != curbank && !SwitchTsengBank(bank)) return nullptr;
+  if (pc::vga::the_window.part_absent) return nullptr;
+  return pc::vga::the_window.ptr;
+}
+
 struct Spot {
   uint16_t bank;
   int32_t offset;  // in the window of `bank`
@@ -295,28 +319,37 @@ inline V16 Blend(V16 p, V16 q, V16 keep, V16 add) {
 
 // One row of count (1 to 8) bytes at dst from `row`; `end_read`: the row is
 // read from its end.
-inline void AddRow8(uint8_t* dst, const uint8_t* row, int32_t count, bool end_read, V16 keep,
-                    V16 add) {
-  const uint64_t p = end_read ? Load(row + count - 8) >> (8 * (8 - count)) : Load(row);
+// One row of count (1 to 8) bytes at dst, read as the 8 bytes p.
+inline void AddRow8(uint8_t* dst, uint64_t p, V16 keep, V16 add) {
   Store(dst, ((U2)Blend(Join(p, 0), Join(Load(dst), 0), keep, add))[0]);
 }
 
+// The loops count by the bitmap pointer.
 inline void AddRows8(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
-                     V16 add) {
+                     uint8_t add_value) {
+  V16 add;
+  std::memset(&add, add_value, sizeof add);
   const V16 keep = Join(Lanes(w), Lanes(w));
-  const int32_t direct = h - tail[w];  // rows read from their start
-  int32_t r = 0;
-  for (; r + 1 < direct; r += 2, map += 2 * w, dst += 2 * step) {
+  const uint8_t* const direct_end = map + (h - tail[w]) * w;  // rows read from their start
+  const uint8_t* const end = map + h * w;
+  for (; map + w < direct_end; map += 2 * w, dst += 2 * step) {
     const V16 v =
         Blend(Join(Load(map), Load(map + w)), Join(Load(dst), Load(dst + step)), keep, add);
     Store(dst, ((U2)v)[0]);
     Store(dst + step, ((U2)v)[1]);
   }
-  for (; r < h; ++r, map += w, dst += step) AddRow8(dst, map, w, r >= direct, keep, add);
+  if (map < direct_end) {
+    AddRow8(dst, Load(map), keep, add);
+    map += w, dst += step;
+  }
+  const int shift = 8 * (8 - w);
+  for (; map < end; map += w, dst += step) AddRow8(dst, Load(map + w - 8) >> shift, keep, add);
 }
 
 inline void AddRows16(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h, int32_t step,
-                      V16 add) {
+                      uint8_t add_value) {
+  V16 add;
+  std::memset(&add, add_value, sizeof add);
   const V16 keep = Join(~uint64_t(0), Lanes(w - 8));
   // A row but the last is read as 16 bytes from its start, into the next
   // row (w >= 9); the last row's second half, w - 8 bytes, from its end.
@@ -339,10 +372,8 @@ inline int32_t Reach(int32_t w) { return w <= 8 ? 8 : 16; }
 
 [[gnu::always_inline]] inline void AddRows(uint8_t* dst, const uint8_t* map, int32_t w, int32_t h,
                                            int32_t step, uint8_t add) {
-  V16 a;
-  std::memset(&a, add, sizeof a);
-  if (w <= 8) AddRows8(dst, map, w, h, step, a);
-  else AddRows16(dst, map, w, h, step, a);
+  if (w <= 8) AddRows8(dst, map, w, h, step, add);
+  else AddRows16(dst, map, w, h, step, add);
 }
 
 }  // namespace narrow

@@ -51,7 +51,8 @@ void SetClip(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 //   0 VESA                window function for window 0, then window 1
 namespace {
 
-// The kinds whose switch is more than one port write.
+// The kinds whose switch is more than one port write, and the Tseng chips
+// when their port cannot be written inline (no adapter powered).
 [[gnu::noinline]] void SetOtherBank(uint16_t bank) {
   const uint8_t b = uint8_t(bank);
   switch (bankkind) {
@@ -69,6 +70,8 @@ namespace {
       ReadIndexed(seq_port, 0x0B);
       ModifyIndexed(seq_port, 0x0E, 0x0F, uint8_t(b ^ 2));
       break;
+    case chipset_et3000: PortOut(0x3CD, uint8_t(b * 9 + 0x40)); break;
+    case chipset_et4000: PortOut(0x3CD, uint8_t(b * 17)); break;
     case chipset_oak: WriteIndexed(0x3DE, 0x11, uint8_t(b * 17)); break;
     case chipset_s3:
       WriteIndexed(colour_crtc_port, 0x38, 0x48);
@@ -81,14 +84,11 @@ namespace {
 
 }  // namespace
 
-// The Tseng chips, the usual adapter, take one port write, done here
-// without a call or a saved register; the others go out of line.
+// The Tseng chips, the usual adapter, take one port write, done inline;
+// the others go out of line.
 void SetBank(uint16_t bank) {
-  if (bank == curbank) return;
+  if (bank == curbank || SwitchTsengBank(bank)) return;
   curbank = bank;
-  const uint8_t b = uint8_t(bank);
-  if (bankkind == chipset_et4000) return PortOut(0x3CD, uint8_t(b * 17));
-  if (bankkind == chipset_et3000) return PortOut(0x3CD, uint8_t(b * 9 + 0x40));
   SetOtherBank(bank);
 }
 
@@ -177,21 +177,28 @@ bool InOneBank(int32_t offset, int32_t rows, int32_t n) {
   return offset + (rows - 1) * step + n <= 0x10000 && offset + rows * step <= 0xFFFF;
 }
 
+// A rectangle in one bank, its bank selected through SetBank.
+[[gnu::noinline]] void RectInOneBank(uint32_t a, int32_t w, int32_t h, uint8_t colour) {
+  const uint16_t bank = uint16_t(a >> 16);
+  if (bank != curbank) SetBank(bank);
+  FillRows(VideoWindow() + (a & 0xFFFF), h, bytesperline, w, colour);
+}
+
 }  // namespace
 
 // A rectangle wholly inside the clip window and in one bank, as the balls
 // a frame erases nearly all are, is filled without clipping or bank
-// walking; any other goes the general way.
+// walking; any other goes the general way. One of at most 16 columns
+// whose bank the inline switch can select is filled here, without a call,
+// so that nothing needs saving; the others take a call.
 void Rect(int16_t x, int16_t y, int16_t w, int16_t h, uint16_t colour) {
   if (w > 0 && h > 0 && x >= left && y >= up && x + w - 1 <= right && y + h - 1 <= down) {
     const uint32_t a = AddressOf(x, y);
     const int32_t offset = int32_t(a & 0xFFFF);
     if (InOneBank(offset, h, w)) {
-      const uint16_t bank = uint16_t(a >> 16);
-      if (bank != curbank) SetBank(bank);
-      uint8_t* const dst = VideoWindow() + offset;
-      if (w <= 16) FillNarrowRows(dst, h, bytesperline, w, uint8_t(colour));
-      else FillRows(dst, h, bytesperline, w, uint8_t(colour));
+      uint8_t* const win = w <= 16 ? WindowWithoutCall(uint16_t(a >> 16)) : nullptr;
+      if (win == nullptr) return RectInOneBank(a, w, h, uint8_t(colour));
+      FillNarrowRows(win + offset, h, bytesperline, w, uint8_t(colour));
       return;
     }
   }
@@ -240,12 +247,21 @@ namespace {
       });
 }
 
+// A narrow sprite in one bank, its bank selected through SetBank.
+[[gnu::noinline]] void PutNarrowShapeAdd(uint32_t a, uint8_t add, const TBitMap& bitmap) {
+  const uint16_t bank = uint16_t(a >> 16);
+  if (bank != curbank) SetBank(bank);
+  narrow::AddRows(VideoWindow() + (a & 0xFFFF), bitmap.map, bitmap.b, bitmap.h, bytesperline, add);
+}
+
 }  // namespace
 
 // A sprite of at most 16 columns and 16 pixels or more, wholly inside the
 // clip window, whose rows and the chunks written for them lie in one bank,
 // as nearly every ball of a frame does, is drawn without clipping or bank
-// walking; any other goes the general way.
+// walking; any other goes the general way. When the inline switch can
+// select its bank, it is drawn here without a call, so that nothing needs
+// saving.
 void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
   if (bitmap == nullptr) return;
   const int32_t w = bitmap->b, h = bitmap->h;
@@ -254,9 +270,9 @@ void PutShapeAdd(int16_t x, int16_t y, uint16_t add, PBitMap bitmap) {
     const uint32_t a = AddressOf(x, y);
     const int32_t offset = int32_t(a & 0xFFFF);
     if (InOneBank(offset, h, narrow::Reach(w))) {
-      const uint16_t bank = uint16_t(a >> 16);
-      if (bank != curbank) SetBank(bank);
-      narrow::AddRows(VideoWindow() + offset, bitmap->map, w, h, bytesperline, uint8_t(add));
+      uint8_t* const win = WindowWithoutCall(uint16_t(a >> 16));
+      if (win == nullptr) return PutNarrowShapeAdd(a, uint8_t(add), *bitmap);
+      narrow::AddRows(win + offset, bitmap->map, w, h, bytesperline, uint8_t(add));
       return;
     }
   }
