@@ -24,12 +24,6 @@ namespace {
 // rectangle arithmetic of the driver still fit 16 bits.
 constexpr double screen_limit = 16383.0;
 
-int16_t to_screen(double v) {
-  if (!(v >= -screen_limit)) return int16_t(-screen_limit);  // NaN too
-  if (v > screen_limit) return int16_t(screen_limit);
-  return int16_t(v);
-}
-
 // Round to nearest, halves to even, as std::nearbyint in the default
 // rounding mode, but inline: adding and taking away 2^52 leaves no
 // fraction bits. Values of 2^52 and more are whole already; NaN stays NaN.
@@ -59,25 +53,60 @@ bool in_front(const molecule::tatom& a) { return a.zk < dist; }
 
 namespace {
 
+// Two doubles worked on side by side, a screen x and y, in one SSE2
+// register: the two divisions and roundings of a projection become one
+// each. Each lane computes exactly what the scalar form does.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+using PairInt = int32_t __attribute__((vector_size(8)));
+
+// round_even on both lanes.
+Pair round_even(Pair v) {
+  constexpr double two52 = 4503599627370496.0;
+  const PairMask sign = PairMask(v) & PairMask(Pair{-0.0, -0.0});
+  const PairMask magnitude = PairMask(v) & ~PairMask(Pair{-0.0, -0.0});
+  const Pair shift = Pair(PairMask(Pair{two52, two52}) | sign);
+  const Pair rounded = (v + shift) - shift;
+  return Pair(magnitude) < Pair{two52, two52} ? rounded : v;  // false for NaN
+}
+
+// to_screen on both lanes.
+PairInt to_screen(Pair v) {
+  const Pair low = {-screen_limit, -screen_limit}, high = {screen_limit, screen_limit};
+  v = v >= low ? v : low;  // NaN too
+  v = v > high ? high : v;
+  return __builtin_convertvector(v, PairInt);
+}
+
+// What a projection takes from the view, read once per frame: loads of
+// the globals in between the record stores would have to be made again.
+struct Eye {
+  double dist;
+  Pair centre;
+};
+Eye the_eye() { return {double(dist), Pair{double(maxxh), double(maxyh)}}; }
+
 // The screen position of atom `a`, and its sprite number, 0 for an atom at
-// or behind the eye: worked out together, where the three divisions run
-// side by side.
-int16_t project(molecule::tatom& a) {
-  if (!in_front(a)) {
+// or behind the eye.
+[[gnu::always_inline]] inline int16_t project(molecule::tatom& a, const Eye& eye) {
+  if (!(a.zk < eye.dist)) {  // in_front
     a.screenx = int16_t(maxxh);
     a.screeny = int16_t(maxyh);
     return 0;
   }
-  const double den = a.zk - dist;
-  a.screenx = to_screen(round_even(a.xk * d / den) + maxxh);
-  a.screeny = to_screen(round_even(a.yk * d / den) + maxyh);
+  const double den = a.zk - eye.dist;
+  const Pair q = Pair{a.xk * d, a.yk * d} / Pair{den, den};
+  const PairInt s = to_screen(round_even(q) + eye.centre);
+  a.screenx = int16_t(s[0]);
+  a.screeny = int16_t(s[1]);
   return sprite_number(a.size, den);
 }
 
 }  // namespace
 
 void project_atoms() {
-  for (int i = 1; i <= atomzahl; ++i) project(*Patom[i]);
+  const Eye eye = the_eye();
+  for (int i = 1; i <= atomzahl; ++i) project(*Patom[i], eye);
 }
 
 namespace {
@@ -227,10 +256,11 @@ int bonds_at[molecule::maxatoms + 2];
 // Each record is visited once, while it is in the cache; the erase and the
 // drawing then read compact lists.
 void prepare_frame(int p, bool bonds) {
+  const Eye eye = the_eye();
   int taken = 0;
   for (int i = 1; i <= atomzahl; ++i) {
     molecule::tatom& a = *Patom[i];
-    const int16_t os = project(a);
+    const int16_t os = project(a, eye);
     molecule::toldatom_entry& o = a.old[p];
     erased[i] = {o.ox, o.oy, o.osx, o.osy};
     place_ball(a, p, os);

@@ -365,6 +365,52 @@ Projected plain_projection(const molecule::tatom& a) {
           screen(std::nearbyint(a.yk * scene::d / den) + scene::maxyh), int16_t(os < 28 ? os : 28)};
 }
 
+// The projection's rounding and range, x and y alike: an atom 500 in
+// front of the eye (zk = dist - 500) lands at minus its coordinate from
+// the centre, so that each coordinate below is the quotient to round.
+TEST_F(Render, ProjectionRoundsHalvesToEvenAndKeepsTheScreenRange) {
+  struct Case {
+    double v;
+    double rounded;  // of the quotient -v: the screen x from the centre, before the range
+  };
+  const Case cases[] = {
+      {0.5, 0},
+      {1.5, -2},
+      {2.5, -2},
+      {-0.5, 0},
+      {-1.5, 2},
+      {-2.5, 2},
+      {0.49, 0},
+      {-3.75, 4},
+      {1234.5, -1234},
+      {16000, -16000},
+      {17000, -17000},
+      {-20000, 20000},
+      {1e300, -1e300},
+      {-1e300, 1e300},
+      {INFINITY, -INFINITY},
+      {-INFINITY, INFINITY},
+      {NAN, NAN},
+      {4503599627370497.0, -4503599627370497.0},
+  };
+  std::vector<AtomSpec> atoms;
+  for (const Case& c : cases) atoms.push_back({c.v, -c.v, 20.0 - 500});
+  Model m(atoms, {});
+  scene::dist = 20;
+  scene::project_atoms();
+  // The range, where NaN goes to its low end.
+  const auto on_screen = [](double centre, double from_centre) {
+    const double v = centre + from_centre;
+    return int16_t(v >= -16383 ? std::min(v, 16383.0) : -16383);
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].v);
+    const molecule::tatom& a = m.atom(int(i + 1));
+    EXPECT_EQ(a.screenx, on_screen(scene::maxxh, cases[i].rounded));
+    EXPECT_EQ(a.screeny, on_screen(scene::maxyh, -cases[i].rounded));
+  }
+}
+
 // The whole frame against its steps one by one: project_atoms, then atom
 // by atom in depth order the ball's placement worked out from its
 // projected size, draw_bonds and the sprite. Over turning frames of a
