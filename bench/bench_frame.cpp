@@ -2,7 +2,8 @@
 // the page's previous drawing, bonds and balls, page flip) through the
 // emulated banked window of an ET4000. The retrace wait costs nothing here:
 // on the test host's virtual clock it only moves the clock to the next
-// retrace. Between frames the model turns by the step angle, as in the view.
+// retrace. Between frames the model turns by the step angle, as in the view's
+// spin.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,8 +98,7 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
   scene::first[0] = scene::first[1] = true;
   scene::init();  // colours fall to the defaults: no element table here
   for (auto _ : state) {
-    scene::rotx(1);
-    scene::roty(-1);
+    scene::rotxy(1, -1);  // the view's spin
     scene::sortz();
     if (part != Part::sort_only) scene::plotmol();
   }

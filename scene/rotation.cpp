@@ -45,6 +45,18 @@ void roty(int16_t dir) {
   }
 }
 
+void rotxy(int16_t xdir, int16_t ydir) {
+  const double c = cos_f, sx = xdir > 0 ? sin_f : -sin_f, sy = ydir < 0 ? sin_f : -sin_f;
+  for (int i = 1; i <= molecule::atomzahl; ++i) {
+    molecule::tatom& a = *molecule::Patom[i];
+    const double x = a.xk, y = a.yk, z = a.zk;
+    const double z1 = sx * y + c * z;  // rotx
+    a.yk = c * y - sx * z;
+    a.xk = c * x - sy * z1;  // roty
+    a.zk = sy * x + c * z1;
+  }
+}
+
 void rotz(int16_t dir) {
   const double c = cos_f, s = dir > 0 ? sin_f : -sin_f;
   for (int i = 1; i <= molecule::atomzahl; ++i) {

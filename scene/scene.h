@@ -53,6 +53,9 @@ void sin_factor();
 void rotx(int16_t dir);
 void roty(int16_t dir);
 void rotz(int16_t dir);
+// rotx (xdir) and then roty (ydir) by the same step, in one pass over the
+// atoms: the spin of the view.
+void rotxy(int16_t xdir, int16_t ydir);
 
 // ---- depth order (depth.cpp) ----
 void sortz();

@@ -109,10 +109,7 @@ void user() {
       case '6': roty(-1); break;
       case '1': rotz(1); break;
       case '3': rotz(-1); break;
-      case '0':
-        rotx(1);
-        roty(-1);
-        break;
+      case '0': rotxy(1, -1); break;
       case 0:
         // The scan code follows only a 0 read in this pass; a 0 carried in
         // from elsewhere must not block the loop on a read.

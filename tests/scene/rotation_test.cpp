@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "scene_fixture.h"
 
@@ -111,6 +114,48 @@ TEST(Rotation, EachStepTurnsByTheStepAngle) {
     EXPECT_NEAR(m.atom(1).yk, std::cos(turned), 1e-12);
     EXPECT_NEAR(m.atom(1).zk, std::sin(turned), 1e-12);
   }
+}
+
+// The spin's one pass is rotx and then roty, to the last bit: over random
+// atoms, every step speed and both senses of each turn, and the
+// coordinates that stop a turn (an infinite one, NaN, zero), both leave
+// the same records.
+TEST(Rotation, SpinIsRotxThenRotyBitForBit) {
+  scene::make_sintab();
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<double> u(-60, 60);
+  std::vector<scenetest::AtomSpec> atoms;
+  for (int i = 0; i < 200; ++i) atoms.push_back({u(rng), u(rng), u(rng)});
+  atoms.push_back({INFINITY, 1, 2});
+  atoms.push_back({0, NAN, -3});
+  atoms.push_back({0, 0, 0});
+  atoms.push_back({-0.0, 1e300, -1e-300});
+  const size_t n = atoms.size();
+  atoms.insert(atoms.end(), atoms.begin(), atoms.end());
+  Model m(atoms, {});  // the first n records spin, the others step
+  const auto list = [&](size_t from) {
+    for (size_t i = 0; i < n; ++i) molecule::Patom[i + 1] = m.records[from + i];
+    molecule::atomzahl = uint16_t(n);
+  };
+  const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const int xdir : {1, -1, 300, -7})
+    for (const int ydir : {-1, 1, -300, 9})
+      for (const uint8_t speed : {1, 2, 5, 10, 33, 90, 200}) {
+        SCOPED_TRACE(testing::Message() << xdir << " " << ydir << " at " << int(speed));
+        state::option.speed = speed;
+        scene::sin_factor();
+        list(0);
+        scene::rotxy(int16_t(xdir), int16_t(ydir));
+        list(n);
+        scene::rotx(int16_t(xdir));
+        scene::roty(int16_t(ydir));
+        for (size_t i = 0; i < n; ++i) {
+          const molecule::tatom &a = *m.records[i], &b = *m.records[n + i];
+          ASSERT_TRUE(same_bits(a.xk, b.xk) && same_bits(a.yk, b.yk) && same_bits(a.zk, b.zk))
+              << "atom " << i + 1;
+        }
+      }
+  molecule::atomzahl = uint16_t(2 * n);  // all records are freed again
 }
 
 }  // namespace
