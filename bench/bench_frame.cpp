@@ -181,10 +181,12 @@ void line_benchmark(benchmark::State& state, int reach) {
 
 // Sprite adds and erase rectangles alone, per primitive: 1000 balls of the
 // sizes a frame draws most (5, 7 and 9 pixels across) at random places of
-// the page's first bank, so that no bank switch is timed with them.
+// the page's first bank, so that no bank switch is timed with them; or,
+// `whole_page`, of the whole page, so that most of them switch the bank
+// as the balls of a frame do.
 enum class Primitive { sprite, rect };
 
-void primitive_benchmark(benchmark::State& state, Primitive kind) {
+void primitive_benchmark(benchmark::State& state, Primitive kind, bool whole_page = false) {
   pc::testing::Booted pc;
   fastgraf::init_driver();
   if (!fastgraf::InitGraph(fastgraf::g640x480) || !testsupport::make_disc_sprites()) {
@@ -199,7 +201,8 @@ void primitive_benchmark(benchmark::State& state, Primitive kind) {
   std::mt19937 rng(5);
   for (int k = 0; k < 1000; ++k) {
     const fastgraf::PBitMap sprite = state::blob[3 + k % 3];
-    const int x = int(rng() % (640 - sprite->b)), y = int(rng() % (65536 / 640 - sprite->h));
+    const int rows = whole_page ? 480 : 65536 / 640;
+    const int x = int(rng() % (640 - sprite->b)), y = int(rng() % (rows - sprite->h));
     places.push_back({int16_t(x), int16_t(y), sprite});
   }
   for (auto _ : state)
@@ -213,8 +216,12 @@ void primitive_benchmark(benchmark::State& state, Primitive kind) {
 
 void BM_sprite_adds(benchmark::State& s) { primitive_benchmark(s, Primitive::sprite); }
 void BM_erase_rects(benchmark::State& s) { primitive_benchmark(s, Primitive::rect); }
+void BM_sprite_adds_page(benchmark::State& s) { primitive_benchmark(s, Primitive::sprite, true); }
+void BM_erase_rects_page(benchmark::State& s) { primitive_benchmark(s, Primitive::rect, true); }
 BENCHMARK(BM_sprite_adds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_erase_rects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sprite_adds_page)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_erase_rects_page)->Unit(benchmark::kMicrosecond);
 
 // One bank switch through the driver and the emulated bank register, with
 // the window asked for again, as a primitive entering another bank does.
