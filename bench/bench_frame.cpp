@@ -151,7 +151,8 @@ void BM_cytochrome_sort(benchmark::State& s) {
 // predictor cannot learn their lengths by heart, as it never can in a
 // turning molecule, whose lines change every frame (a thousand lines drawn
 // over and over made the short ones look a third cheaper than in a frame).
-void line_benchmark(benchmark::State& state, int reach) {
+// `flat`: lines with x the major axis and 4 to 16 pixels to a row.
+void line_benchmark(benchmark::State& state, int reach, bool flat = false) {
   pc::testing::Booted pc;
   fastgraf::init_driver();
   if (!fastgraf::InitGraph(fastgraf::g640x480)) {
@@ -167,7 +168,9 @@ void line_benchmark(benchmark::State& state, int reach) {
   for (int k = 0; k < 1 << 16; ++k) {
     const int x = int(rng() % 640), y = int(rng() % 480);
     const int x2 = std::clamp(x + int(rng() % (2 * reach + 1)) - reach, 0, 639);
-    const int y2 = std::clamp(y + int(rng() % (2 * reach + 1)) - reach, 0, 479);
+    int y2 = std::clamp(y + int(rng() % (2 * reach + 1)) - reach, 0, 479);
+    if (flat)
+      y2 = std::clamp(y + (rng() % 2 ? 1 : -1) * std::abs(x2 - x) / int(4 + rng() % 13), 0, 479);
     lines.push_back({int16_t(x), int16_t(y), int16_t(x2), int16_t(y2)});
     pixels += std::max(std::abs(x2 - x), std::abs(y2 - y)) + 1;
   }
@@ -262,9 +265,11 @@ BENCHMARK(BM_bank_switch_wd90c31);
 
 void BM_lines_long(benchmark::State& s) { line_benchmark(s, 640); }
 void BM_lines_bonds(benchmark::State& s) { line_benchmark(s, 12); }
+void BM_lines_flat(benchmark::State& s) { line_benchmark(s, 640, true); }
 
 BENCHMARK(BM_lines_long)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_lines_bonds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_lines_flat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480_balls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cytochrome_640x480_bonds)->Unit(benchmark::kMicrosecond);

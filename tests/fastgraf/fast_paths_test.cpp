@@ -140,6 +140,7 @@ TEST_P(FastPaths, LinesSetThePixelsOfThePlainWalk) {
     if (k % 17 == 0) x2 = x;
     if (k % 19 == 0) y2 = y;
     if (k % 23 == 0) y2 = Near(y, int(ymax), ymax);
+    if (k % 4 == 0 && k % 3 == 0) y2 = Near(y, 1 + int(rng() % 24), ymax);  // flat ones
     lines.push_back({page, int16_t(x), int16_t(y), int16_t(x2), int16_t(y2)});
   }
   Compare(int(lines.size()), [&](bool plain, int k) {

@@ -191,3 +191,56 @@ TEST(LineWalk, LanesFollowTheSteppedWalk) {
 }
 
 }  // namespace
+
+// The walk row run by row run through each bank piece of a line with x
+// the major axis: the runs are the piece's rows of pixels in order, each
+// one side by side, those between the first and the last major div minor
+// pixels long or one more, and the walk's place and term for the pixel
+// after the piece are the closed form's.
+TEST(LineWalk, RowRunsFollowTheSteppedWalk) {
+  std::mt19937 rng(17);
+  constexpr int32_t lines[] = {640, 800, 1024, 648};
+  int cut = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const int32_t line = lines[k % std::size(lines)];
+    const int width = line == 648 ? 640 : line;
+    const int64_t origin = int64_t(rng() % 16) << 16;
+    Ends l = RandomLine(rng, width, 768, k % 2 ? width : 40);
+    if (k % 3 == 0) l.y2 = std::clamp(l.y1 + int(rng() % 9) - 4, 0, 767);  // flat ones
+    if (l.along_an_axis() || l.x2 - l.x1 < std::abs(l.y2 - l.y1)) continue;
+    SCOPED_TRACE(Named(l, line));
+    const fastgraf::Walk w = WalkOf(l.x1, l.y1, l.x2, l.y2, line, origin);
+    const std::vector<Pixel> pixels = Stepped(w);
+    const int32_t q = w.major / w.minor;
+    fastgraf::EachBankPiece(w, [&](int64_t i, int32_t n, uint16_t bank, int64_t address) {
+      const int64_t window = int64_t(bank) << 16;
+      std::vector<std::pair<int64_t, int32_t>> runs;  // first address, count
+      int runs_between = 0;
+      const auto run = [&](int32_t at, int32_t count, bool between) {
+        ASSERT_GE(count, 1);
+        if (between) {
+          ++runs_between;
+          EXPECT_TRUE(count == q || count == q + 1) << count;
+        }
+        runs.push_back({window + at, count});
+      };
+      int32_t o = int32_t(address - window), e = pixels[size_t(i)].e;
+      fastgraf::RowRuns(
+          w, n, o, e, [&](int32_t at, int32_t count) { run(at, count, false); },
+          [&](int32_t at, int32_t count) { run(at, count, true); });
+      EXPECT_LE(runs.size(), size_t(runs_between) + 2);
+      // The piece's pixels, split into rows of side-by-side addresses.
+      std::vector<std::pair<int64_t, int32_t>> rows;
+      for (int64_t p = i; p < i + n; ++p) {
+        const int64_t a = pixels[size_t(p)].address;
+        if (rows.empty() || rows.back().first + rows.back().second != a) rows.push_back({a, 0});
+        ++rows.back().second;
+      }
+      ASSERT_EQ(runs, rows);
+      EXPECT_EQ(window + o, w.AddressAt(i + n));
+      EXPECT_EQ(e, w.ErrorAt(i + n));
+      cut += i > 0;
+    });
+  }
+  EXPECT_GT(cut, 1000);  // pieces that begin inside a run
+}
