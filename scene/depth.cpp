@@ -1,6 +1,9 @@
 // Depth order: the atom list sorted far to near (ascending zk) before every
 // frame, so that nearer balls cover what lies behind them.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "scene/scene.h"
 
@@ -56,7 +59,27 @@ Keyed keyed[molecule::maxatoms];
 double depth[molecule::maxatoms];
 int16_t bucket_of[molecule::maxatoms];
 constexpr int spread = 4;
-int16_t bucket_start[spread * molecule::maxatoms + 1];
+// Rounded up to whole groups of four, for running_sums.
+int16_t bucket_start[(spread * molecule::maxatoms + 1 + 3) / 4 * 4];
+
+// bucket_start[0..count) replaced by its running sums, four at a time in
+// one 64-bit word: the sums within each group do not wait for the groups
+// before, only the group's total is carried on. No sum exceeds the atom
+// count, so no lane carries into the next.
+void running_sums(int count) {
+  static_assert(std::endian::native == std::endian::little, "the first bucket in the low lane");
+  constexpr uint64_t ones = 0x0001000100010001;
+  uint64_t before = 0;  // the sum of all groups before, in the lowest lane
+  for (int b = 0; b < count; b += 4) {
+    uint64_t x;
+    std::memcpy(&x, bucket_start + b, sizeof x);
+    x += x << 16;
+    x += x << 32;
+    const uint64_t sums = x + before * ones;
+    std::memcpy(bucket_start + b, &sums, sizeof sums);
+    before += x >> 48;
+  }
+}
 
 bool sorted_without_ties(int n) {
   double lo = Patom[1]->zk, hi = lo;
@@ -71,22 +94,26 @@ bool sorted_without_ties(int n) {
   if (!(hi > lo)) return false;  // all at one depth
   const int m = spread * n;
   const double scale = (m - 1) / (hi - lo);
-  std::fill(bucket_start, bucket_start + m + 1, int16_t(0));
+  std::fill(bucket_start, bucket_start + (m + 1 + 3) / 4 * 4, int16_t(0));
   for (int k = 0; k < n; ++k) {
     const double t = (depth[k] - lo) * scale;  // NaN or too large: last bucket
     const int b = t < m - 1 ? int(t) : m - 1;
     bucket_of[k] = int16_t(b);
     ++bucket_start[b + 1];
   }
-  for (int b = 1; b <= m; ++b) bucket_start[b] = int16_t(bucket_start[b] + bucket_start[b - 1]);
+  running_sums(m + 1);
   for (int k = 0; k < n; ++k) keyed[bucket_start[bucket_of[k]]++] = {depth[k], Patom[k + 1]};
   // Should the depths crowd into few buckets, the insertion sort would take
   // quadratic time: past a budget of moves the rest goes to std::sort.
   long budget = 16L * n;
   for (int k = 1; k < n; ++k) {
+    if (!(keyed[k].zk < keyed[k - 1].zk)) continue;  // in order already, nearly always
     const Keyed v = keyed[k];
     int at = k;
-    for (; at > 0 && v.zk < keyed[at - 1].zk; --at) keyed[at] = keyed[at - 1];
+    do {
+      keyed[at] = keyed[at - 1];
+      --at;
+    } while (at > 0 && v.zk < keyed[at - 1].zk);
     keyed[at] = v;
     budget -= k - at;
     if (budget < 0) {

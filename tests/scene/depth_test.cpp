@@ -102,7 +102,7 @@ TEST(DepthOrder, EndsOnDepthsThatDoNotCompare) {
 TEST(DepthOrder, GivesTheQuicksortsOrderExactly) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> uniform(-30, 30);
-  std::uniform_int_distribution<int> size(1, 1000), kind(0, 3);
+  std::uniform_int_distribution<int> size(1, 1000), kind(0, 4);
   for (int round = 0; round < 300; ++round) {
     std::vector<double> z(size_t(size(rng)));
     const int k = kind(rng);
@@ -111,6 +111,7 @@ TEST(DepthOrder, GivesTheQuicksortsOrderExactly) {
       if (k == 1) v = std::round(v);                              // many ties
       if (k == 2) v = v * 1e-300;                                 // tiny, some zero
       if (k == 3 && rng() % 50 == 0) v = rng() % 2 ? -0.0 : 0.0;  // signed zeros
+      if (k == 4) v = rng() % 100 == 0 ? v : 1 + v * 1e-9;        // crowded into few buckets
     }
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<molecule::ptatom> by_quicksort;
