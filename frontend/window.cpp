@@ -62,7 +62,8 @@ WindowHost::~WindowHost() {
 uint64_t WindowHost::now_us() {
   return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
-                      .count());
+                      .count()) -
+         behind_us;
 }
 
 bool WindowHost::deliver_input() {
@@ -110,23 +111,59 @@ namespace {
 // it wait for the next one, and it would draw at every other retrace.
 constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
 
+// A program that polls keyboard and mouse in turn finds nothing several
+// times in a row, each poll lasting its 1 ms. The first of such a run
+// sleeps for the next ones as well: for this many more polls, never
+// past the next retrace start. Its clock says only its own 1 ms passed,
+// and the polls that follow take theirs of the time already slept, with
+// no sleep; the clock catches up with the real one at any other wait or
+// when input comes. So the program sees its polls last as long as before,
+// input wakes the sleep as before, but the thread sleeps and wakes once.
+constexpr uint64_t more_polls = 2, poll_us = 1000;
+
 }  // namespace
 
 // Sleeps on the real clock until `until_us`, a keystroke for Wait::key, or
 // any input for a poll; input wakes it at once.
 void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
+  if (kind == pc::Wait::poll && behind_us > 0) {
+    const uint64_t now = now_us();
+    if (until_us <= now + behind_us) {
+      // Slept for already: only the input that is there now.
+      behind_us -= until_us > now ? until_us - now : 0;
+      if (deliver_input()) behind_us = 0;
+      player.deliver_until(now_us());
+      return;
+    }
+  }
+  behind_us = 0;
   const uint64_t started_us = now_us();
   if (kind == pc::Wait::retrace) retrace_us = started_us;
-  if (kind == pc::Wait::poll && started_us - std::max(input_us, retrace_us) >= idle_after_us)
-    until_us = std::max(until_us, started_us + idle_poll_us);
+  const bool idle =
+      kind == pc::Wait::poll && started_us >= std::max(input_us, retrace_us) + idle_after_us;
+  if (idle) until_us = std::max(until_us, started_us + idle_poll_us);
+  if (kind != pc::Wait::poll || idle || until_us <= started_us) {
+    wait_real(kind, until_us);
+    return;
+  }
+  // A sleep for this poll and the next ones of its run.
+  const uint64_t frame_start = pc::vga::next_frame_start_us(started_us);
+  const uint64_t longer =
+      std::max(until_us, std::min(until_us + more_polls * poll_us, frame_start));
+  if (wait_real(kind, longer)) return;  // input came: the clock is the real one
+  const uint64_t now = now_us();
+  if (now >= longer) behind_us = longer - until_us;
+}
+
+bool WindowHost::wait_real(pc::Wait kind, uint64_t until_us) {
   bool came = false;
   for (;;) {
     came |= deliver_input();
     player.deliver_until(now_us());
-    if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return;
+    if (kind == pc::Wait::key && pc::keyboard::waiting() > 0) return came;
     const uint64_t now = now_us();
-    if (now >= until_us) return;
-    if (kind == pc::Wait::poll && came) return;  // news for the poll
+    if (now >= until_us) return came;
+    if (kind == pc::Wait::poll && came) return came;  // news for the poll
     uint64_t wake = until_us;
     if (const std::optional<uint64_t> at = player.next_at(); at && !player.held()) {
       wake = std::min(wake, std::max(*at, now + 1));

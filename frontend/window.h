@@ -56,6 +56,9 @@ class WindowHost final : public pc::Host {
   // Takes the input the display thread queued and hands it to the PC;
   // ends the program when the window was closed. True when input came.
   bool deliver_input();
+  // wait() on the real clock, without a thought for a run of polls; true
+  // when input came.
+  bool wait_real(pc::Wait kind, uint64_t until_us);
   void screenshot();
 
   std::unique_ptr<WindowShared> shared;
@@ -69,6 +72,9 @@ class WindowHost final : public pc::Host {
   uint64_t input_us = 0;                          // when input last came
   uint64_t retrace_us = 0;                        // when the program last waited for the retrace
   uint32_t last_start = 0;                        // the display start at the last frame
+  // The program's clock is behind the real one by the time slept for polls
+  // yet to come.
+  uint64_t behind_us = 0;
 };
 
 }  // namespace frontend

@@ -252,6 +252,34 @@ TEST_F(WindowTest, KeysAndTheMouseReachThePc) {
   EXPECT_EQ(errors(), "");
 }
 
+// The probe polls keyboard and mouse in turn, three empty polls a pass.
+// Each lasts its 1 ms on the program's clock, which keeps up with the real
+// one, but the thread sleeps about once a pass, not at every poll.
+TEST_F(WindowTest, ARunOfEmptyPollsSleepsOnceAndTakesItsTime) {
+  struct Clock {
+    long long pc_us, real_us, sleeps;
+  };
+  auto clock = [&](Clock& c) {
+    const size_t from = output().size();
+    x("xdotool key c");
+    if (!wait_for([&] { return !lines_from(from, "clock ").empty(); }, 5000ms)) return false;
+    return std::sscanf(lines_from(from, "clock ")[0].c_str(), "clock %lld %lld %lld", &c.pc_us,
+                       &c.real_us, &c.sleeps) == 3;
+  };
+  Clock a{}, b{};
+  ASSERT_TRUE(clock(a)) << output();
+  std::this_thread::sleep_for(600ms);  // less than a second: the polls do not idle yet
+  ASSERT_TRUE(clock(b)) << output();
+  const long long real = b.real_us - a.real_us;
+  EXPECT_NEAR(double(b.pc_us - a.pc_us), double(real), 2000.0);
+  ASSERT_GT(real, 500'000);
+  // A sleep at every poll would be about 1000 a second.
+  EXPECT_LT(double(b.sleeps - a.sleeps) * 1e6 / double(real), 600.0) << b.sleeps - a.sleeps;
+  x("xdotool key q");
+  EXPECT_EQ(wait_exit(probe, 5000ms), 3);
+  probe = -1;
+}
+
 // True when the window's pixel could come from the frame's pixels at the
 // scaled position and its neighbours (scalers round the edges of pixels
 // differently, and a smooth last fraction mixes two neighbours): each of

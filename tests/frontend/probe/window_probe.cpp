@@ -1,5 +1,7 @@
 // A small program for the window test: draws a known screen, then reports
 // every keystroke and mouse change on standard output until 'q'.
+#include <chrono>
+#include <fstream>
 #include <string>
 
 #include "frontend/run.h"
@@ -11,6 +13,14 @@
 namespace {
 
 void say(const std::string& line) { pc::host().std_output(line + "\n"); }
+
+// The times this thread gave up the processor of its own accord.
+long sleeps() {
+  std::ifstream status("/proc/thread-self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+  return -1;
+}
 
 int probe_main() {
   probe::draw_screen();
@@ -37,6 +47,14 @@ int probe_main() {
         if (c == 't') probe::draw_screen();
         say(c == 'g' ? "graphics" : "text");
         graphics = c == 'g';
+      }
+      // 'c': the program's clock and the real one (microseconds), and the
+      // sleeps so far.
+      if (c == 'c') {
+        const auto real = std::chrono::steady_clock::now().time_since_epoch();
+        say("clock " + std::to_string(pc::now_us()) + " " +
+            std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(real).count()) +
+            " " + std::to_string(sleeps()));
       }
       // 'd' draws the next block in the graphics mode.
       if (c == 'd' && graphics) {
