@@ -668,6 +668,148 @@ TEST(Program, ReadsWithThePluginsItNeedsAsWithAllOfThem) {
   }
 }
 
+// A crystal file's cell with its operators (one a line, quoted) or its
+// space group's name, and a water molecule in general position.
+std::string water_crystal(const std::string& symmetry) {
+  return "data_water\n_cell_length_a 7.1\n_cell_length_b 5.3\n_cell_length_c 9.2\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 103.5\n_cell_angle_gamma 90\n" +
+         symmetry +
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+         "_atom_site_fract_y\n_atom_site_fract_z\nO1 O 0.1 0.2 0.3\nH1 H 0.16 0.31 0.33\n"
+         "H2 H 0.03 0.25 0.21\n";
+}
+
+std::string operators(const std::vector<const char*>& list) {
+  std::string loop = "loop_\n_symmetry_equiv_pos_as_xyz\n";
+  for (const char* op : list) loop += std::string("'") + op + "'\n";
+  return loop;
+}
+
+// The library loads its table of space groups (a tenth of a second) only
+// where a reading gives a cell its group, not for every file that may
+// hold a cell. Each file reads the same with the table loaded before it
+// (by a crystal read first) as in a reader of its own: every sample and
+// test file with a cell, crystals that name their group only, list their
+// operators only (in two orders) or give neither, and broken ones, with and
+// without --unit-cell, messages and files byte for byte; a broken file has
+// its message, the file after it is read, nothing hangs.
+TEST(Program, ReadsEachFileAsWithTheTableOfSpaceGroupsLoadedBefore) {
+  pc::testing::TempDir dir;
+  const std::string salt =
+      testsupport::read_file(KALOSKOP_SOURCE_DIR "/data/molecules/rock-salt.cif");
+  ASSERT_NE(salt.find("_symmetry_space_group_name_H-M"), std::string::npos);
+  ASSERT_EQ(salt.find("_symmetry_equiv_pos"), std::string::npos) << "a group named only";
+  const std::string cell_head = salt.substr(0, salt.find("_symmetry"));
+  const std::string sites = salt.substr(salt.find("loop_"));
+  const std::vector<const char*> p21c = {"x, y, z", "-x, y+1/2, -z+1/2", "-x, -y, -z",
+                                         "x, -y+1/2, z+1/2"};
+  struct Made {
+    const char* name;
+    std::string text;
+    const char* message;  // what its messages say, if broken
+  };
+  const std::vector<Made> made = {
+      {"ops-listed.cif", water_crystal(operators(p21c)), nullptr},
+      {"ops-reordered.cif", water_crystal(operators({p21c[3], p21c[2], p21c[1], p21c[0]})),
+       nullptr},
+      {"group-named.cif", water_crystal("_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"), nullptr},
+      {"no-symmetry.cif", cell_head + sites, nullptr},
+      {"unknown-group.cif", cell_head + "_symmetry_space_group_name_H-M 'Q 9 9'\n" + sites,
+       "Unknown space group"},
+      {"not-a-group.cif", cell_head + operators({"x,y,z", "x+1/3,y,z"}) + sites,
+       "Invalid transform"},
+      {"cut-short.cif", salt.substr(0, salt.size() / 2), "no molecule read as cif"},
+      {"open-quote.cif", cell_head + "_chemical_name_common 'never closed\n" + sites,
+       "no molecule read as cif"},
+      {"open-text.cif", ";\nnever closed\n", "no molecule read as cif"},
+      {"empty-block.cif", "data_x\n", "no molecule read as cif"},
+      {"shelx.res",
+       "TITL water\nCELL 0.71073 7.1 5.3 9.2 90 103.5 90\nLATT 1\nSYMM -X, 1/2+Y, 1/2-Z\n"
+       "SFAC O H\nUNIT 4 8\nFVAR 1.0\nO1 1 0.1 0.2 0.3 11.0 0.05\nH1 2 0.16 0.31 0.33 11.0 "
+       "0.05\nH2 2 0.03 0.25 0.21 11.0 0.05\nHKLF 4\nEND\n",
+       nullptr},
+  };
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(KALOSKOP_SOURCE_DIR "/data/molecules")) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".sdf" || ext == ".mol2" || ext == ".pdb" || ext == ".xyz" || ext == ".alc" ||
+        ext == ".cif")
+      files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 17u);
+  for (const char* name : {"1519159-azathioprine.cif", "2013551-mgi2.cif", "4cup-cut.cif",
+                           "1a8o.pdb", "1lcd-2models.pdb", "aaqaa.gro"})
+    files.push_back(std::string(KALOSKOP_SOURCE_DIR "/tests/tools/data/") + name);
+  for (const Made& m : made) files.push_back(dir.write(m.name, m.text));
+  const std::string first = dir.write("spacegroups-first.cif", salt);
+  const std::string after = dir.write("after.xyz", water_xyz);
+
+  struct Run {
+    Started started;
+    std::string into;
+    Ran ran;
+  };
+  // Each file alone, then after the crystal; the water after both.
+  std::vector<Run> runs;
+  const std::vector<std::vector<std::string>> option_sets = {{}, {"--unit-cell"}};
+  for (size_t o = 0; o < option_sets.size(); ++o)
+    for (size_t f = 0; f < files.size(); ++f)
+      for (int loaded = 0; loaded < 2; ++loaded) {
+        Run run;
+        run.into =
+            dir.mkdir(std::to_string(o) + "-" + std::to_string(f) + "-" + std::to_string(loaded));
+        std::vector<std::string> args;
+        if (loaded) args.push_back(first);
+        args.insert(args.end(), {files[f], after, "--timeout", "30", "--into", run.into});
+        args.insert(args.end(), option_sets[o].begin(), option_sets[o].end());
+        run.started = start_molconv(args, dir.path);
+        runs.push_back(run);
+        // At most eight at a time.
+        if (runs.size() > 8) runs[runs.size() - 9].ran = finish(runs[runs.size() - 9].started);
+      }
+  for (size_t k = runs.size() > 8 ? runs.size() - 8 : 0; k < runs.size(); ++k)
+    runs[k].ran = finish(runs[k].started);
+  // Each's messages and files, the crystal read first taken out.
+  const auto without_first = [&](const std::string& text) {
+    std::string kept;
+    for (const std::string& line : testsupport::lines_of(text))
+      if (line.find(first) == std::string::npos && line.rfind("SPACEGRO.", 0) != 0)
+        kept += line + "\n";
+    return kept;
+  };
+  for (size_t o = 0; o < option_sets.size(); ++o)
+    for (size_t f = 0; f < files.size(); ++f) {
+      const Run& alone = runs[(o * files.size() + f) * 2];
+      const Run& loaded = runs[(o * files.size() + f) * 2 + 1];
+      SCOPED_TRACE(files[f] + (o ? " --unit-cell" : ""));
+      EXPECT_EQ(alone.ran.status, loaded.ran.status);
+      EXPECT_EQ(without_first(alone.ran.out), without_first(loaded.ran.out));
+      EXPECT_EQ(without_first(alone.ran.err), without_first(loaded.ran.err));
+      EXPECT_EQ(alone.ran.err.find("time limit"), std::string::npos) << alone.ran.err;
+      std::set<std::string> names = names_in(loaded.into);
+      EXPECT_EQ(names.erase("SPACEGRO.MOL") + names.erase("SPACEGRO.DAT"), 2u);
+      EXPECT_EQ(names, names_in(alone.into));
+      EXPECT_TRUE(names.count("AFTER.MOL")) << "the file after it is read";
+      for (const std::string& name : names)
+        EXPECT_EQ(testsupport::read_file(alone.into + "/" + name),
+                  testsupport::read_file(loaded.into + "/" + name))
+            << name;
+      const size_t k = f + made.size() - files.size();
+      if (f + made.size() >= files.size() && made[k].message != nullptr) {
+        EXPECT_NE(alone.ran.err.find(files[f] + ": "), std::string::npos) << alone.ran.err;
+        EXPECT_NE(alone.ran.err.find(made[k].message), std::string::npos) << alone.ran.err;
+      }
+    }
+  // The cell's atoms do not follow the order in which the file lists its
+  // operators: the library gives the group's own.
+  const size_t listed = files.size() - made.size();
+  const std::string in_order = testsupport::read_file(runs[listed * 2].into + "/OPSLISTE.MOL");
+  EXPECT_EQ(mol_atoms(runs[listed * 2].into + "/OPSLISTE.MOL"), 12);
+  EXPECT_EQ(in_order, testsupport::read_file(runs[(listed + 1) * 2].into + "/OPSREORD.MOL"));
+  EXPECT_EQ(in_order, testsupport::read_file(runs[(listed + 2) * 2].into + "/GROUPNAM.MOL"));
+}
+
 TEST(Program, LoadsOnlyThePluginsOfTheFormatsItReads) {
   pc::testing::TempDir dir;
   const std::string sdf = dir.write("two.sdf", two_sdf);

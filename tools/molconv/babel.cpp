@@ -683,16 +683,17 @@ bool read_file(const std::string& path, const ReadOptions& options,
   // down, and spin for long on a busy machine. Set before the child is
   // made, so that it starts no thread pool.
   omp_set_num_threads(1);
-  // The library's table of space groups takes a tenth of a second to load:
-  // once, here, for every reader to come, when a cell may be built.
+  // The library loads its table of space groups (a tenth of a second) the
+  // first time one of its readers gives a cell its group; nothing else
+  // reads the table, and each reader that looks a group up loads it first.
+  // Where each reading has a child of its own, the table is loaded here
+  // once for every child to come, when a cell may be read; a reader
+  // process that serves many readings loads it only if a reading does.
   const std::string id =
       lower(options.format.empty() ? std::filesystem::path(path).extension().string()
                                    : "." + options.format);
-  static bool space_groups = false;
-  if (!space_groups && (options.unit_cell || id == ".cif" || id == ".res" || id == ".ins")) {
-    SpaceGroup::GetSpaceGroup(1);
-    space_groups = true;
-  }
+  const bool cell = options.unit_cell || id == ".cif";
+  const auto space_groups = [] { SpaceGroup::GetSpaceGroup(1); };
   return read_apart(
       [&](std::vector<Converted>& read, std::string& why) {
         std::ifstream in(path, std::ios::binary);
@@ -702,7 +703,7 @@ bool read_file(const std::string& path, const ReadOptions& options,
         }
         return read_stream(in, path, options, read, why);
       },
-      molecules, error);
+      molecules, error, cell ? std::function<void()>(space_groups) : std::function<void()>());
 }
 
 bool read_smiles(const std::string& smiles, const ReadOptions& options,

@@ -77,9 +77,13 @@ bool read_smiles(const std::string& smiles, const ReadOptions& options,
 // reader limits, ends the child only, and the file gets a message. False
 // with `error` then. The child ends with the calling process. Open Babel's
 // plugins are loaded into the calling process first (about 13 MB more
-// resident), so that the child of each such reading need not load them.
+// resident), so that the child of each such reading need not load them;
+// `shared`, if given, is run there too, before the child is made (what the
+// children would each do again). In a reader process (the readings of
+// Readers) `work` runs there at once, and `shared` not at all.
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
-                std::vector<Converted>& molecules, std::string& error);
+                std::vector<Converted>& molecules, std::string& error,
+                const std::function<void()>& shared = {});
 
 // Readings one after another in one child process, made for the first and
 // kept for the next (a process made and ended for each would cost about 2

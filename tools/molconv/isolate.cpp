@@ -417,7 +417,8 @@ bool Readers::read(size_t k, std::vector<Converted>& molecules, std::string& err
 }
 
 bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>& work,
-                std::vector<Converted>& molecules, std::string& error) {
+                std::vector<Converted>& molecules, std::string& error,
+                const std::function<void()>& shared) {
   if (serving) {
     molecules.clear();
     return work(molecules, error);
@@ -425,6 +426,7 @@ bool read_apart(const std::function<bool(std::vector<Converted>&, std::string&)>
   // Open Babel's plugins and tables are loaded here once, not again in the
   // child of each such reading.
   prepare_library();
+  if (shared) shared();
   Readers once(
       [&](size_t, std::vector<Converted>& read, std::string& why) { return work(read, why); });
   return once.read(0, molecules, error);
