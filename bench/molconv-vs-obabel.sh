@@ -14,7 +14,10 @@
 # links it under its name (never a partial file under a final name), gives
 # each molecule its first view, and reads in a child process within limits
 # that loads only the library's plugins its formats need (obabel loads all
-# of them). The machine's load is printed with the figures: on a busy
+# of them). Most of the first case is the same library work in both: the
+# CIF sample names its space group only, and the library's reader parses
+# its whole table of space groups (about 1.5 billion instructions) for any
+# CIF with a cell, whatever it gives of its symmetry. The machine's load is printed with the figures: on a busy
 # machine they spread more.
 # Usage: [RUNS=N] bench/molconv-vs-obabel.sh [BUILD_DIR]
 set -euo pipefail
