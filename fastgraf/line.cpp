@@ -131,7 +131,7 @@ T Repeated(uint8_t colour) {
 
 // The runs of a piece (RowRuns). Every run between the first and the last
 // has major div minor pixels or one more, so two stores of T, the largest
-// of 2, 4, 8 or 16 bytes that is not longer, cover it: the first at its
+// of 4, 8 or 16 bytes that is not longer, cover it: the first at its
 // start, the second ending at its end. The first and last run, which may
 // be shorter, are filled as any row.
 template <class T>
@@ -145,9 +145,10 @@ void RunsOf(const Walk& w, uint8_t* win, int32_t n, int32_t& o, int32_t& e, uint
       });
 }
 
+// For a walk that ByRuns takes: at least runs_from pixels to a row.
 void WalkRuns(const Walk& w, uint8_t* win, int32_t n, int32_t& o, int32_t& e, uint8_t c) {
   const int32_t q = w.major / w.minor;
-  if (q < 4) return RunsOf<uint16_t>(w, win, n, o, e, c);
+  static_assert(runs_from >= 4, "runs of fewer than 4 pixels would need 2-byte stores");
   if (q < 8) return RunsOf<uint32_t>(w, win, n, o, e, c);
   if (q < 16) return RunsOf<uint64_t>(w, win, n, o, e, c);
   if (q < 32) return RunsOf<V16>(w, win, n, o, e, c);
