@@ -146,6 +146,37 @@ void BM_cytochrome_sort(benchmark::State& s) {
   frame_benchmark(s, cytochrome(), fastgraf::g640x480, Part::sort_only);
 }
 
+// The spin alone, the cytochrome's atoms listed in depth order as a frame
+// leaves them (scattered in memory): its one pass against rotx and then
+// roty, two passes.
+void spin_benchmark(benchmark::State& state, bool one_pass) {
+  const molconv::Molecule mol = cytochrome();
+  if (mol.atoms.empty()) {
+    state.SkipWithError("no molecule");
+    return;
+  }
+  load(mol);
+  state::option.speed = 2;
+  scene::make_sintab();
+  scene::sin_factor();
+  scene::sortz();
+  for (auto _ : state) {
+    if (one_pass) {
+      scene::rotxy(1, -1);
+    } else {
+      scene::rotx(1);
+      scene::roty(-1);
+    }
+    benchmark::ClobberMemory();
+  }
+  molecule::delete_pointerlist();
+}
+
+void BM_cytochrome_spin(benchmark::State& s) { spin_benchmark(s, true); }
+void BM_cytochrome_spin_two_passes(benchmark::State& s) { spin_benchmark(s, false); }
+BENCHMARK(BM_cytochrome_spin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cytochrome_spin_two_passes)->Unit(benchmark::kMicrosecond);
+
 // Lines alone, per pixel: lines from random points of a 640 x 480 page to
 // points at most `reach` away. So many different lines that a branch
 // predictor cannot learn their lengths by heart, as it never can in a
