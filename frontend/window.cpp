@@ -119,6 +119,8 @@ constexpr uint64_t idle_after_us = 1'000'000, idle_poll_us = 10'000;
 // no sleep; the clock catches up with the real one at any other wait or
 // when input comes. So the program sees its polls last as long as before,
 // input wakes the sleep as before, but the thread sleeps and wakes once.
+// While a key waits in the buffer, a poll sleeps only its own 1 ms, so
+// that the program reads it as soon as before.
 constexpr uint64_t more_polls = 2, poll_us = 1000;
 
 }  // namespace
@@ -142,7 +144,7 @@ void WindowHost::wait(pc::Wait kind, uint64_t until_us) {
   const bool idle =
       kind == pc::Wait::poll && started_us >= std::max(input_us, retrace_us) + idle_after_us;
   if (idle) until_us = std::max(until_us, started_us + idle_poll_us);
-  if (kind != pc::Wait::poll || idle || until_us <= started_us) {
+  if (kind != pc::Wait::poll || idle || until_us <= started_us || pc::keyboard::waiting() > 0) {
     wait_real(kind, until_us);
     return;
   }
@@ -175,7 +177,7 @@ bool WindowHost::wait_real(pc::Wait kind, uint64_t until_us) {
 }
 
 void WindowHost::pump() {
-  deliver_input();
+  if (deliver_input()) behind_us = 0;  // input came: the clock is the real one
   player.deliver_until(now_us());
 }
 
