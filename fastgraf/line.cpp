@@ -19,12 +19,17 @@ namespace fastgraf {
 namespace {
 
 // Eight pixels at the offsets in the lanes of `low` and `high` from `win`.
+// The offsets leave the vector registers two at a time, as 64-bit
+// numbers: moving them out one by one took longer than the stores.
 inline void Put8(uint8_t* win, const Lanes& low, const Lanes& high, uint8_t c) {
-  alignas(16) int32_t at[8];
-  std::memcpy(at, &low, sizeof low);
-  std::memcpy(at + 4, &high, sizeof high);
-#pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) win[at[k]] = c;
+  typedef uint64_t Pairs __attribute__((vector_size(16)));
+  const Pairs a = Pairs(low), b = Pairs(high);
+  const uint64_t pairs[4] = {a[0], a[1], b[0], b[1]};
+#pragma GCC unroll 4
+  for (const uint64_t p : pairs) {
+    win[int32_t(uint32_t(p))] = c;
+    win[int32_t(p >> 32)] = c;
+  }
 }
 
 // The lanes' eight pixels of which only the first `left` are the walk's;
