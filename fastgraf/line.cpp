@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "fastgraf/driver.h"
@@ -121,54 +120,11 @@ inline void WalkUnrolled(uint8_t* p, uint8_t c, int32_t major, int32_t minor, in
   for (int32_t k = 0; k < unrolled; ++k) p[at[k]] = c;
 }
 
-// A line with x the major axis and at least this many pixels to a row
-// (major div minor) is stored row run by row run.
-constexpr int32_t runs_from = 4;
-
-bool ByRuns(const Walk& w) { return w.x_major && w.major >= runs_from * w.minor; }
-
-// `colour` in every byte of a T.
-template <class T>
-T Repeated(uint8_t colour) {
-  if constexpr (std::is_integral_v<T>) return T(T(colour) * T(T(~T(0)) / 0xFF));
-  else return Splat<T>(colour);
-}
-
-// The runs of a piece (RowRuns). Every run between the first and the last
-// has major div minor pixels or one more, so two stores of T, the largest
-// of 4, 8 or 16 bytes that is not longer, cover it: the first at its
-// start, the second ending at its end. The first and last run, which may
-// be shorter, are filled as any row.
-template <class T>
-void RunsOf(const Walk& w, uint8_t* win, int32_t n, int32_t& o, int32_t& e, uint8_t c) {
-  const T v = Repeated<T>(c);
-  RowRuns(
-      w, n, o, e, [win, c](int32_t at, int32_t count) { FillBytes(win + at, count, c); },
-      [win, v](int32_t at, int32_t count) {
-        std::memcpy(win + at, &v, sizeof v);
-        std::memcpy(win + at + count - int32_t(sizeof v), &v, sizeof v);
-      });
-}
-
-// For a walk that ByRuns takes: at least runs_from pixels to a row.
-void WalkRuns(const Walk& w, uint8_t* win, int32_t n, int32_t& o, int32_t& e, uint8_t c) {
-  const int32_t q = w.major / w.minor;
-  static_assert(runs_from >= 4, "runs of fewer than 4 pixels would need 2-byte stores");
-  if (q < 8) return RunsOf<uint32_t>(w, win, n, o, e, c);
-  if (q < 16) return RunsOf<uint64_t>(w, win, n, o, e, c);
-  if (q < 32) return RunsOf<V16>(w, win, n, o, e, c);
-  RowRuns(
-      w, n, o, e, [win, c](int32_t at, int32_t count) { FillBytes(win + at, count, c); },
-      [win, c](int32_t at, int32_t count) { FillBytes(win + at, count, c); });
-}
-
 // n pixels of the walk, all in `win`, the first at offset o with error
 // term e; o and e end as the walk has them for the pixel after the last.
-// A flat line run by run (WalkRuns), a long piece of another eight pixels
-// at a time side by side (LaneWalk), its last eight with the lanes past
-// the end writing the first pixel again.
+// A long piece eight pixels at a time side by side (LaneWalk), its last
+// eight with the lanes past the end writing the first pixel again.
 void WalkPiece(const Walk& w, uint8_t* win, int32_t n, int32_t& o_out, int32_t& e_out, uint8_t c) {
-  if (ByRuns(w)) return WalkRuns(w, win, n, o_out, e_out, c);
   const int32_t two_major = 2 * w.major, two_minor = 2 * w.minor;
   int32_t last_o, last_e;  // the last pixel's
   if (n < lanes_from) {
@@ -268,7 +224,7 @@ void WalkSpot(Spot& s, uint8_t c, int32_t count, int32_t e, int32_t two_major, i
     WalkSpot(s, c, w.count(), e, 2 * w.major, 2 * w.minor, w.major_step, w.minor_step);
     return;
   }
-  if (lanes && !ByRuns(w)) {
+  if (lanes) {
     uint8_t* win = nullptr;
     LanesByPiece(
         w, [&win](uint16_t b) { win = WindowOf(b); },

@@ -125,52 +125,6 @@ void EachBankPiece(const Walk& w, Piece piece) {
   }
 }
 
-// The walk with x the major axis row by row: a row's pixels lie side by
-// side, so a run of them can be stored at once. Pixels i .. i + n - 1,
-// the first at offset o with error term e: edge(o, count) for the first
-// and the last run, which the piece may cut short, middle(o, count) for
-// those between, whose count is major div minor or one more. o and e end
-// as the walk has them for the pixel after the last.
-//
-// The term at a run's last pixel, r, is the first not negative, so
-// r < 2 minor. With 2 major = q x 2 minor + rest, the next run has q + 1
-// pixels when r < rest, else q, and its last term is r - rest, plus
-// 2 minor in the first case: the runs follow without a division.
-template <class Edge, class Middle>
-void RowRuns(const Walk& w, int32_t n, int32_t& o_out, int32_t& e_out, Edge edge, Middle middle) {
-  // Locals, not the caller's: its byte stores could alias them, and would
-  // make the compiler reload them after every run.
-  const int32_t two_minor = 2 * w.minor, two_major = 2 * w.major, minor_step = w.minor_step;
-  const int32_t q = w.major / w.minor, rest = two_major - q * two_minor;
-  int32_t o = o_out;
-  const int32_t e = e_out;
-  // The first run: up to the first pixel whose term is not negative.
-  int32_t count = e < 0 ? (two_minor - 1 - e) / two_minor + 1 : 1;
-  int32_t r = e + two_minor * (count - 1);
-  int32_t left = n;
-  if (count < left) {
-    edge(o, count);
-    for (;;) {
-      o += count + minor_step;
-      left -= count;
-      // Two sums side by side and a pick: a shorter chain from r to r.
-      const int32_t less = r - rest, more = less + two_minor;
-      count = q + int32_t(less < 0);
-      r = less < 0 ? more : less;
-      if (count >= left) break;
-      middle(o, count);
-    }
-  }
-  edge(o, left);
-  if (left == count) {  // the run is whole: a minor step after it
-    o_out = o + count + minor_step;
-    e_out = r + two_minor - two_major;
-  } else {
-    o_out = o + left;
-    e_out = r - two_minor * (count - 1 - left);
-  }
-}
-
 }  // namespace fastgraf
 
 namespace fastgraf {
