@@ -713,11 +713,15 @@ TEST(Program, ReadsEachFileAsWithTheTableOfSpaceGroupsLoadedBefore) {
       {"ops-reordered.cif", water_crystal(operators({p21c[3], p21c[2], p21c[1], p21c[0]})),
        nullptr},
       {"group-named.cif", water_crystal("_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"), nullptr},
-      {"no-symmetry.cif", cell_head + sites, nullptr},
+      {"no-symmetry.cif", cell_head + sites, "none made by symmetry"},
+      // A centre of symmetry off the origin, a setting the library's table
+      // does not hold.
+      {"shifted-centre.cif", water_crystal(operators({"x, y, z", "-x+1/2, -y, -z"})),
+       "none made by symmetry"},
       {"unknown-group.cif", cell_head + "_symmetry_space_group_name_H-M 'Q 9 9'\n" + sites,
-       "Unknown space group"},
+       "none made by symmetry"},
       {"not-a-group.cif", cell_head + operators({"x,y,z", "x+1/3,y,z"}) + sites,
-       "Invalid transform"},
+       "none made by symmetry"},
       {"cut-short.cif", salt.substr(0, salt.size() / 2), "no molecule read as cif"},
       {"open-quote.cif", cell_head + "_chemical_name_common 'never closed\n" + sites,
        "no molecule read as cif"},

@@ -227,6 +227,22 @@ std::string too_many_atoms(size_t atoms, size_t hydrogens, bool hydrogens_kept) 
   return why;
 }
 
+// The library warns of a space group it knows by neither the file's name
+// nor its operators (none given, an unknown name, operators in a setting its
+// table lacks or that make no group) and leaves the cell with no symmetry.
+bool symmetry_unknown(OBMol& mol) {
+  const auto* cell = static_cast<OBUnitCell*>(mol.GetData(OBGenericDataType::UnitCell));
+  const SpaceGroup* group = cell != nullptr ? cell->GetSpaceGroup() : nullptr;
+  if (group != nullptr) {
+    transform3dIterator it;
+    const transform3d* first = group->BeginTransform(it);
+    if (first != nullptr && group->NextTransform(it) != nullptr) return false;
+  }
+  for (const std::string& m : library_messages(obWarning))
+    if (m.find("Unknown space group") != std::string::npos) return true;
+  return false;
+}
+
 void complete(OBMol& mol, const Context& ctx, const ReadOptions& options, Converted& c) {
   std::vector<std::string>& warn = c.warnings;
   if (mol.NumAtoms() == 0) {
@@ -247,7 +263,14 @@ void complete(OBMol& mol, const Context& ctx, const ReadOptions& options, Conver
         warn.push_back(
             "the file's box is a simulation's periodic box, not a crystal's cell: no unit "
             "cell is built, the molecules are shown as the file places them");
-      else is_crystal = reading::build_cell(mol, note);
+      else {
+        const bool unknown = symmetry_unknown(mol);
+        is_crystal = reading::build_cell(mol, note);
+        if (is_crystal && unknown)
+          note +=
+              "; the file's symmetry is unknown to Open Babel: only the atoms the file lists, "
+              "none made by symmetry";
+      }
       if (!note.empty()) warn.push_back(note);
     }
     mol.DeleteData(OBGenericDataType::UnitCell);
