@@ -18,6 +18,10 @@ WindowState the_window = {absent_window, true};
 
 OwnBankPort own_bank;
 
+namespace {
+
+// Links the chip's bank port, if it has one, for the inline port write
+// (after the chip and the memory are in place).
 void link_own_bank_port() {
   Adapter& a = the_adapter;
   own_bank = OwnBankPort{};
@@ -29,6 +33,8 @@ void link_own_bank_port() {
   for (int k = 0; k < OwnBankPort::banks; ++k) own_bank.windows[k] = window_at(uint32_t(k) << 16);
   own_bank.port = chip.bank_port();
 }
+
+}  // namespace
 
 void power_on(const Settings& settings) {
   Adapter& a = the_adapter;

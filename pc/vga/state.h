@@ -66,23 +66,19 @@ inline Adapter& adapter() { return the_adapter; }
 // What the window shows when its bank lies wholly outside video memory.
 extern uint8_t absent_window[window_size];
 
-// Sets the window to show video memory from `offset` on. A window that runs
-// past the end of memory has its tail in the guard area, refilled with FFh
-// whenever the window is asked for, so writes there are lost and reads
-// answer FFh as from absent memory. The pointer is worked out here once;
-// asking for the window only refills what is absent. Inline: a bank switch
-// ends here.
+// What the window shows from video memory offset `offset` on. A window that
+// runs past the end of memory has its tail in the guard area, refilled with
+// FFh whenever the window is asked for, so writes there are lost and reads
+// answer FFh as from absent memory. The pointer is worked out here once
+// (for the bank port, once per bank when the chip is fitted); asking for
+// the window only refills what is absent.
 inline WindowState window_at(uint32_t offset) {
   Adapter& a = the_adapter;
   uint8_t* const ptr = offset < a.memory_size ? a.memory.data() + offset : absent_window;
   return {ptr, ptr == absent_window || offset + window_size > a.memory_size};
 }
+// Sets the window to show video memory from `offset` on.
 inline void set_window_offset(uint32_t offset) { the_window = window_at(offset); }
-
-// Links the chip's bank port, if it has one, for the inline port write
-// (after the chip and the memory are in place); unlinks it when there is
-// no chip.
-void link_own_bank_port();
 
 void load_text_palette();  // the 16 text colours and a default ramp
 void clear_memory();
