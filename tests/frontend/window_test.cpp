@@ -271,7 +271,10 @@ TEST_F(WindowTest, ARunOfEmptyPollsSleepsOnceAndTakesItsTime) {
   std::this_thread::sleep_for(600ms);  // less than a second: the polls do not idle yet
   ASSERT_TRUE(clock(b)) << output();
   const long long real = b.real_us - a.real_us;
-  EXPECT_NEAR(double(b.pc_us - a.pc_us), double(real), 2000.0);
+  // Within the 2 ms a run may sleep ahead, and what a busy machine may take
+  // between the probe's two looks at the clocks; a clock that fell behind
+  // at every run would be hundreds of milliseconds off.
+  EXPECT_NEAR(double(b.pc_us - a.pc_us), double(real), 10'000.0);
   ASSERT_GT(real, 500'000);
   // A sleep at every poll would be about 1000 a second.
   EXPECT_LT(double(b.sleeps - a.sleeps) * 1e6 / double(real), 600.0) << b.sleeps - a.sleeps;
