@@ -743,17 +743,21 @@ TEST_F(PaceTest, WithoutInputTheViewDrawsAndShowsAFrameEachRetraceAndStaysSmall)
   // Two seconds to reach the turning view, then four of nothing but turning.
   ASSERT_TRUE(wait_for([&] { return paces().size() >= 6; }, 10000ms)) << errors();
   const std::vector<Pace> p = paces();
+  // 70 a second. A busy machine may make the program late for some
+  // retraces in any second, but not in all four; a program paced to every
+  // other retrace draws at most 36 in every second.
+  int best = 0;
   for (size_t i = 2; i < 6; ++i) {
     SCOPED_TRACE(i);
-    // 70 a second. A busy machine may make the program late for a few
-    // retraces; a program paced to every other retrace draws 35.
-    EXPECT_GE(p[i].frames, 60);
+    EXPECT_GT(p[i].frames, 40);
     EXPECT_LE(p[i].frames, 71);
-    EXPECT_GE(p[i].pictures, 60);
+    EXPECT_GT(p[i].pictures, 40);
     EXPECT_LE(p[i].pictures, p[i].frames + 1);
     EXPECT_GT(p[i].cpu, 0.0);
     EXPECT_LT(p[i].cpu, 100.0);
+    best = std::max(best, std::min(p[i].frames, p[i].pictures));
   }
+  EXPECT_GE(best, 66) << errors();
   // Drawing the picture itself, as on this X server without direct
   // rendering, the window loads no OpenGL and stays small.
   const std::string maps = testsupport::read_file("/proc/" + std::to_string(probe) + "/maps");
