@@ -610,12 +610,8 @@ std::set<std::string> plugins_started(const std::string& loader_log) {
   return started;
 }
 
-// A reader loads the files of the plugins its readings need, not all of
-// the library's, and reads with them as with all of them: every sample and
-// structure, crystals (their cells filled), a SMILES string built in 3-D
-// (the builder's templates), refusals and errors, byte for byte.
-TEST(Program, ReadsWithThePluginsItNeedsAsWithAllOfThem) {
-  pc::testing::TempDir dir;
+// The sample molecules' sources the converter reads, in name order.
+std::vector<std::string> sample_sources() {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(KALOSKOP_SOURCE_DIR "/data/molecules")) {
     const std::string ext = e.path().extension().string();
@@ -624,6 +620,16 @@ TEST(Program, ReadsWithThePluginsItNeedsAsWithAllOfThem) {
       files.push_back(e.path().string());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A reader loads the files of the plugins its readings need, not all of
+// the library's, and reads with them as with all of them: every sample and
+// structure, crystals (their cells filled), a SMILES string built in 3-D
+// (the builder's templates), refusals and errors, byte for byte.
+TEST(Program, ReadsWithThePluginsItNeedsAsWithAllOfThem) {
+  pc::testing::TempDir dir;
+  std::vector<std::string> files = sample_sources();
   for (const char* name : {"1519159-azathioprine.cif", "2013551-mgi2.cif", "1ajj.pqr", "aaqaa.gro",
                            "1lcd-2models.pdb", "dibenzenechromium.xyz"})
     files.push_back(std::string(KALOSKOP_SOURCE_DIR "/tests/tools/data/") + name);
@@ -733,14 +739,7 @@ TEST(Program, ReadsEachFileAsWithTheTableOfSpaceGroupsLoadedBefore) {
        "0.05\nH2 2 0.03 0.25 0.21 11.0 0.05\nHKLF 4\nEND\n",
        nullptr},
   };
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(KALOSKOP_SOURCE_DIR "/data/molecules")) {
-    const std::string ext = e.path().extension().string();
-    if (ext == ".sdf" || ext == ".mol2" || ext == ".pdb" || ext == ".xyz" || ext == ".alc" ||
-        ext == ".cif")
-      files.push_back(e.path().string());
-  }
-  std::sort(files.begin(), files.end());
+  std::vector<std::string> files = sample_sources();
   ASSERT_EQ(files.size(), 17u);
   for (const char* name : {"1519159-azathioprine.cif", "2013551-mgi2.cif", "4cup-cut.cif",
                            "1a8o.pdb", "1lcd-2models.pdb", "aaqaa.gro"})
