@@ -7,18 +7,28 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/menu.h"
 #include "convert.h"
 #include "fastgraf/fastgraf.h"
 #include "fastgraf/hw/window.h"
+#include "molecule/elements.h"
 #include "molecule/model.h"
+#include "molecule/readers.h"
+#include "pc/dos/paths.h"
+#include "pc/machine.h"
 #include "pc/testing/test_host.h"
+#include "pc/vga/retrace.h"
+#include "pc/vga/scanout.h"
 #include "scene/scene.h"
 #include "state/globals.h"
 #include "state/optrec.h"
@@ -313,6 +323,147 @@ BENCHMARK(BM_cytochrome_640x480_cirrus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_synthetic1000_800x600)->Unit(benchmark::kMicrosecond);
 
+// The frame the window draws: a molecule file (--window-model=FILE.DAT,
+// such as the one scripts/measure-view-cpu.sh turns, kept with
+// KEEP_MODEL=FILE.DAT) read by the program's own reader, with the built
+// home's element table, sprites and palette, drawn at the scale the view
+// opens with and turned as the key 7 turns it, at each resolution. The
+// viewer fits the molecule to the screen, so the lines grow with the
+// resolution. Between two frames, untimed: nothing; what the window's host
+// does on the drawing thread at each retrace, the shown page taken as a
+// picture and compared with the last one ("_taken"); a pass over a buffer
+// larger than the caches ("_evicted"); a sleep of most of a retrace period,
+// as the window's drawing thread sleeps between frames ("_idle"); or as
+// long a busy wait that touches no memory ("_busy").
+class TakingHost : public pc::testing::TestHost {
+ public:
+  bool taking = false;
+  benchmark::State* state = nullptr;
+  int64_t pictures = 0;
+  void new_frame(uint64_t frame) override {
+    TestHost::new_frame(frame);
+    if (!taking || state == nullptr) return;
+    state->PauseTiming();
+    // As the window's host: a page turned to is taken without a look
+    // first, the same page only when it differs from its last picture.
+    if (pc::vga::screen().kind == pc::vga::ScreenKind::graphics) {
+      const uint32_t start = pc::vga::display_start();
+      const bool turned = start != last_start;
+      last_start = start;
+      if (turned || !pc::vga::picture_is(last, pc::vga::blink_on(frame))) {
+        const bool known = last.kind == pc::vga::ScreenKind::graphics &&
+                           pc::vga::take_changes(next, last, changes);
+        if (!known) pc::vga::take_picture(next, pc::vga::blink_on(frame));
+        std::swap(next, last);
+        ++pictures;
+      }
+    }
+    state->ResumeTiming();
+  }
+
+ private:
+  pc::vga::Picture next, last;
+  std::vector<pc::vga::RowChange> changes;
+  uint32_t last_start = UINT32_MAX;
+};
+
+std::string window_model;  // --window-model
+
+// What happens between two frames, untimed.
+enum class Between { nothing, taken, evicted, idle, busy };
+
+// Writes and reads a buffer several times the size of a core's caches.
+void evict_caches() {
+  static std::vector<uint64_t> buffer(8 << 20 >> 3);
+  uint64_t sum = 0;
+  for (uint64_t& v : buffer) sum += ++v;
+  benchmark::DoNotOptimize(sum);
+}
+
+// Keeps the core busy, without touching memory, for `time`.
+void busy_for(std::chrono::microseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+void window_benchmark(benchmark::State& state, uint16_t mode, Between between) {
+  TakingHost host;
+  pc::boot(pc::testing::headless(), host);
+  const size_t slash = window_model.rfind('/');
+  pc::dos::set_current_host_dir(slash == std::string::npos ? "." : window_model.substr(0, slash));
+  const std::string name =
+      slash == std::string::npos ? window_model : window_model.substr(slash + 1);
+  fastgraf::init_driver();
+  const molecule::ReadResult read = molecule::lies_ein_dat(name);
+  pc::dos::set_current_host_dir(KALOSKOP_HOME_DIR);
+  if (!read.read) {
+    state.SkipWithError(("cannot read " + window_model + ": " + read.refusal).c_str());
+    pc::power_off();
+    return;
+  }
+  molecule::read_perisys();
+  app::lies_grafik();
+  state::option.filetype = state::extname[state::filetype_dat];
+  state::option.center = true;
+  state::option.bonds = true;
+  state::option.atoms = true;
+  state::option.speed = 2;
+  state::grafmode = uint8_t(mode);
+  scene::make_sintab();
+  scene::first[0] = scene::first[1] = true;
+  scene::init();
+  if (!scene::erfolg || fastgraf::numpages < 2) {
+    state.SkipWithError("no graphics mode with two pages");
+  } else {
+    host.state = &state;
+    host.taking = between == Between::taken;
+    for (auto _ : state) {
+      scene::rotx(1);  // the key 7
+      scene::sortz();
+      scene::plotmol();
+      if (between == Between::evicted || between == Between::idle || between == Between::busy) {
+        state.PauseTiming();
+        if (between == Between::evicted) evict_caches();
+        else if (between == Between::busy) busy_for(std::chrono::microseconds(13'000));
+        else std::this_thread::sleep_for(std::chrono::microseconds(13'000));
+        state.ResumeTiming();
+      }
+    }
+    host.taking = false;
+    state.counters["dist"] = scene::dist;
+    state.counters["pictures"] = double(host.pictures) / double(state.iterations());
+  }
+  fastgraf::CloseGraph();
+  molecule::delete_pointerlist();
+  molecule::free_perisys();
+  for (int k = 1; k <= state::maxblob; ++k) {
+    fastgraf::FreeBitmap(state::blob[k]);
+    state::blob[k] = nullptr;
+  }
+  pc::power_off();
+}
+
+void register_window_benchmarks() {
+  const struct {
+    const char* name;
+    uint16_t mode;
+  } modes[] = {{"320x200", fastgraf::g320x200},
+               {"640x400", fastgraf::g640x400},
+               {"640x480", fastgraf::g640x480},
+               {"800x600", fastgraf::g800x600}};
+  for (const auto& m : modes)
+    for (const auto& [between, suffix] :
+         {std::pair{Between::nothing, ""}, std::pair{Between::taken, "_taken"},
+          std::pair{Between::evicted, "_evicted"}, std::pair{Between::idle, "_idle"},
+          std::pair{Between::busy, "_busy"}}) {
+      const std::string name = std::string("BM_window_model_") + m.name + suffix;
+      benchmark::RegisterBenchmark(name.c_str(), [m, between](benchmark::State& s) {
+        window_benchmark(s, m.mode, between);
+      })->Unit(benchmark::kMicrosecond);
+    }
+}
+
 // With --write-pdb=DIR the two molecules are written as PDB files with
 // every bond in CONECT records (cytochrome.pdb, synthetic1000.pdb), so that
 // a peer renderer draws the same atoms and bonds; nothing is timed then.
@@ -334,6 +485,20 @@ bool write_pdb(const molconv::Molecule& m, const std::string& path) {
 int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
+    if (arg.rfind("--window-model=", 0) == 0) {
+      window_model = arg.substr(15);
+      if (std::FILE* f = std::fopen(window_model.c_str(), "r"); f != nullptr) {
+        std::fclose(f);
+      } else {
+        std::fprintf(stderr, "bench_frame: cannot open %s\n", window_model.c_str());
+        return 1;
+      }
+      for (int j = k; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --k;
+      register_window_benchmarks();
+      continue;
+    }
     if (arg.rfind("--write-pdb=", 0) != 0) continue;
     const std::string dir = arg.substr(12);
     const molconv::Molecule c = cytochrome();

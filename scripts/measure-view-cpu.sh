@@ -6,8 +6,9 @@
 # and the resident size, then the resident size of `kaloskop FILE` in its
 # view. The CPU share is split into the program's thread, which draws, and
 # the window's display thread, which scales and shows the pictures. The
-# virtual desktop is SCREEN (1024x768 unless set).
-# Usage: [SCREEN=WxH] scripts/measure-view-cpu.sh [BUILD_DIR]
+# virtual desktop is SCREEN (1024x768 unless set). KEEP_MODEL=FILE keeps a
+# copy of the molecule turned, for bench_frame --window-model=FILE.
+# Usage: [SCREEN=WxH] [KEEP_MODEL=FILE] scripts/measure-view-cpu.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -33,6 +34,7 @@ awk 'BEGIN {
 }' > "$work/big.alc"
 "$build/tools/molconv/molconv" --to dat --name BIG1000 --force --into "$work" "$work/big.alc" >/dev/null
 rm "$work/big.alc"
+[ -z "${KEEP_MODEL:-}" ] || cp "$work/BIG1000.DAT" "$KEEP_MODEL"
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
