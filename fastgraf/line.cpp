@@ -161,8 +161,11 @@ uint16_t OneBank(uint32_t a, int64_t low, int64_t high) {
   return uint16_t(lo >> 16);
 }
 
-// The window of `bank`, selected.
-uint8_t* WindowOf(uint16_t bank) {
+// The window of `bank`, selected: on the Tseng chips without a call,
+// on any other adapter through SetBank.
+inline uint8_t* WindowOf(uint16_t bank) {
+  if (uint8_t* win = WindowWithoutCall(bank)) [[likely]]
+    return win;
   if (bank != curbank) SetBank(bank);
   return VideoWindow();
 }
