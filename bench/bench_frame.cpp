@@ -114,6 +114,7 @@ void frame_benchmark(benchmark::State& state, const molconv::Molecule& mol, uint
   }
   state.counters["atoms"] = molecule::atomzahl;
   state.counters["bonds"] = molecule::bindzahl;
+  state.counters["dist"] = scene::dist;  // the scale: 500 / dist pixels a unit in the middle plane
   molecule::delete_pointerlist();
   testsupport::free_disc_sprites();
 }
