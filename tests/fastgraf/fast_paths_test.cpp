@@ -115,6 +115,18 @@ class FastPaths : public ::testing::TestWithParam<Setup> {
                       << ", the plain form " << plain_banks[k].curbank;
         break;
       }
+    // Both forms may share a bank switch; the adapter's window must show
+    // the 64 KB bank the driver holds selected, whatever the chip counts in.
+    // (Of the first eight: the ET3000's register has no more, and wraps.)
+    for (const std::vector<BankState>* banks : {&fast_banks, &plain_banks})
+      for (int k = 0; k < n; ++k) {
+        const BankState& b = (*banks)[size_t(k)];
+        if (b.curbank >= 8 || b.window_at == intptr_t(b.curbank) << 16) continue;
+        ADD_FAILURE() << "primitive " << k << " of the "
+                      << (banks == &fast_banks ? "fast" : "plain") << " form left bank "
+                      << b.curbank << " selected, the window at " << b.window_at;
+        break;
+      }
   }
 
   std::mt19937 rng{12345};
