@@ -13,10 +13,11 @@ using Four = uint32_t __attribute__((vector_size(16)));
 using Lanes = uint16_t __attribute__((vector_size(16)));
 
 // `w` and `v` = 256 - w in both halves of each pixel's lane.
+// A lane's sum is at most 255 * 256, so shifting it down leaves a byte.
 Four mix4(Four p, Four q, Lanes w, Lanes v) {
-  const Lanes pe = Lanes(p & 0x00FF00FFu), qe = Lanes(q & 0x00FF00FFu);
-  const Lanes po = Lanes((p >> 8) & 0x00FF00FFu), qo = Lanes((q >> 8) & 0x00FF00FFu);
-  const Lanes even = ((pe * v + qe * w) >> 8) & 0x00FF;
+  const Lanes pe = Lanes(p) & 0x00FF, qe = Lanes(q) & 0x00FF;
+  const Lanes po = Lanes(p) >> 8, qo = Lanes(q) >> 8;
+  const Lanes even = (pe * v + qe * w) >> 8;
   const Lanes odd = (po * v + qo * w) & 0xFF00;
   return Four(even | odd);
 }
@@ -36,7 +37,7 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, i
 
 }  // namespace
 
-std::vector<Scaler::Tap> Scaler::taps(int source, int target, bool smooth) {
+std::vector<Tap> Scaler::taps(int source, int target, bool smooth) {
   std::vector<Tap> out(static_cast<size_t>(target));
   // The whole multiple the picture is thought enlarged by first.
   const int k = smooth ? std::max(1, target / source) : 1;
@@ -77,13 +78,21 @@ void Scaler::plan(int width, int height, int target_w, int target_h, bool smooth
   cols = width > 0 ? taps(width, target_w, smooth) : std::vector<Tap>{};
   rows = height > 0 ? taps(height, target_h, smooth) : std::vector<Tap>{};
   col_a.resize(cols.size());
-  col_b.resize(cols.size());
   col_w.resize(cols.size());
   for (size_t x = 0; x < cols.size(); ++x) {
     col_a[x] = uint32_t(cols[x].a);
-    col_b[x] = uint32_t(cols[x].b);
     col_w[x] = cols[x].w;
   }
+  col_w2.resize(cols.size());
+  for (size_t x = 0; x < cols.size(); ++x) col_w2[x] = col_w[x] | col_w[x] << 16;
+  // Groups of four columns from four source columns in a row.
+  col_run.assign((cols.size() + 3) / 4, 0);
+  for (size_t g = 0; g * 4 + 3 < cols.size(); ++g) {
+    bool run = true;
+    for (size_t i = 1; i < 4; ++i) run = run && cols[g * 4 + i].a == cols[g * 4].a + int(i);
+    col_run[g] = run;
+  }
+  colour.assign(size_t(src_w) + 1, 0);
   any_mixed_col = std::any_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w != 0; });
   // A target column lies before source column lo when all it is made of,
   // and all of every column before it, lies before lo; and after hi - 1
@@ -133,23 +142,43 @@ Area Scaler::run(const Pixel* source, const Pixel* before, const pc::vga::RowCha
       for (int x = x0; x < x1; ++x) out[x] = fetch(in[ca[x]]);
       return;
     }
-    // A pixel alone is mixed with itself at weight 0, which leaves it as
-    // it is: no branch, four at a time.
-    const uint32_t* cb = col_b.data();
+    // Each source pixel the columns need through the palette once, into
+    // `colour`. A mixed column's b is its a + 1, and a column alone is its a
+    // mixed at weight 0 with anything, so every column mixes colour[a] with
+    // colour[a + 1]; the entry past the row's end is there for that.
+    const int s0 = int(ca[x0]);
+    const int s1 = std::min(int(ca[x1 - 1]) + 2, src_w);
+    uint32_t* c = colour.data();
+    const uint8_t* run = col_run.data();
+    const uint32_t* cw2 = col_w2.data();
+    const Fetch f = fetch;
+    // Four a store: one store each would be the bound here.
+    int s = s0;
+    for (; s + 4 <= s1; s += 4) {
+      const Four v = {f(in[s]), f(in[s + 1]), f(in[s + 2]), f(in[s + 3])};
+      std::memcpy(c + s, &v, sizeof v);
+    }
+    for (; s < s1; ++s) c[s] = f(in[s]);
     const uint32_t* cw = col_w.data();
+    auto one = [&](int x) { out[x] = mix(c[ca[x]], c[ca[x] + 1], cw[x]); };
     int x = x0;
+    for (; x < x1 && (x & 3) != 0; ++x) one(x);
     for (; x + 4 <= x1; x += 4) {
-      const Four p = {fetch(in[ca[x]]), fetch(in[ca[x + 1]]), fetch(in[ca[x + 2]]),
-                      fetch(in[ca[x + 3]])};
-      const Four q = {fetch(in[cb[x]]), fetch(in[cb[x + 1]]), fetch(in[cb[x + 2]]),
-                      fetch(in[cb[x + 3]])};
+      Four p, q;
+      if (run[x >> 2]) {
+        // Four source pixels in a row and the four after each.
+        std::memcpy(&p, c + ca[x], sizeof p);
+        std::memcpy(&q, c + ca[x] + 1, sizeof q);
+      } else {
+        p = Four{c[ca[x]], c[ca[x + 1]], c[ca[x + 2]], c[ca[x + 3]]};
+        q = Four{c[ca[x] + 1], c[ca[x + 1] + 1], c[ca[x + 2] + 1], c[ca[x + 3] + 1]};
+      }
       Four w;
-      std::memcpy(&w, cw + x, sizeof w);
-      w |= w << 16;
+      std::memcpy(&w, cw2 + x, sizeof w);
       const Four r = mix4(p, q, Lanes(w), Lanes(0x01000100u - w));
       std::memcpy(out + x, &r, sizeof r);
     }
-    for (; x < x1; ++x) out[x] = mix(fetch(in[ca[x]]), fetch(in[cb[x]]), cw[x]);
+    for (; x < x1; ++x) one(x);
   };
   // One of the two kept rows holding source row r in columns x0 to x1 - 1,
   // computed if need be, without giving up `keep`.

@@ -24,6 +24,12 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
+// A target column or row: between source pixels `a` and `b`, `w`/256 of b.
+struct Tap {
+  int a = 0, b = 0;
+  uint32_t w = 0;  // 0: a alone
+};
+
 class Scaler {
  public:
   // Ready for a `width` x `height` picture into `target_w` x `target_h`.
@@ -48,12 +54,13 @@ class Scaler {
   int target_height() const { return int(rows.size()); }
   bool smooth() const { return smooth_; }
 
+  // What each target column and row is made of: target pixel x, y is
+  // mix(mix(p(ra, ca), p(ra, cb), cw), mix(p(rb, ca), p(rb, cb), cw), rw)
+  // with the source pixels p(row, column) in colour.
+  const std::vector<Tap>& column_taps() const { return cols; }
+  const std::vector<Tap>& row_taps() const { return rows; }
+
  private:
-  // A target column or row: between source pixels `a` and `b`, `w`/256 of b.
-  struct Tap {
-    int a = 0, b = 0;
-    uint32_t w = 0;  // 0: a alone
-  };
   static std::vector<Tap> taps(int source, int target, bool smooth);
   template <typename Pixel, typename Fetch>
   Area run(const Pixel* source, const Pixel* before, const pc::vga::RowChange* changes, Fetch fetch,
@@ -63,7 +70,11 @@ class Scaler {
   bool smooth_ = false;
   bool any_mixed_col = false;
   std::vector<Tap> cols, rows;
-  std::vector<uint32_t> col_a, col_b, col_w;  // cols, one array a field
+  std::vector<uint32_t> col_a, col_w;  // cols, one array a field
+  std::vector<uint32_t> col_w2;        // col_w in both 16-bit halves
+  std::vector<uint8_t> col_run;        // for columns 4g to 4g + 3: their a in a row
+  // One source row through the palette, with an entry past its end.
+  std::vector<uint32_t> colour;
   // The target columns made of source columns lo to hi - 1 lie in
   // first_col[lo] to end_col[hi] - 1 (and some beside them may too).
   std::vector<int> first_col, end_col;

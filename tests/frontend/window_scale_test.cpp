@@ -216,6 +216,65 @@ TEST(ScalerTest, OnlyWhatChangedIsDrawnAgainAndTheResultIsTheSame) {
   }
 }
 
+// Every target pixel is the plain formula over the taps: each source pixel
+// through the palette, mixed across and then down. Random pictures and
+// palettes at the sizes the window shows, into window sizes that reduce,
+// enlarge by a fraction and by whole multiples; also after a change that
+// starts and ends in the middle of a group of columns, and from pixels.
+TEST(ScalerTest, EveryPixelIsThePlainFormulaOverItsTaps) {
+  const std::array<std::array<int, 2>, 4> sources = {
+      {{320, 200}, {640, 400}, {640, 480}, {800, 600}}};
+  const std::array<std::array<int, 2>, 6> windows = {
+      {{640, 480}, {800, 600}, {1024, 768}, {701, 523}, {333, 247}, {1280, 960}}};
+  unsigned seed = 1;
+  for (const auto [w, h] : sources)
+    for (const auto [tw, th] : windows)
+      for (bool smooth : {true, false}) {
+        const std::string what = std::to_string(w) + "x" + std::to_string(h) + " to " +
+                                 std::to_string(tw) + "x" + std::to_string(th) + " smooth " +
+                                 std::to_string(smooth);
+        const Picture before = random_picture(w, h, ++seed);
+        Picture after = before;
+        for (int y = h / 3; y < h / 3 + 9; ++y)
+          for (int x = w / 2 + 1; x < w / 2 + 22; ++x)
+            after.indices[size_t(y) * w + size_t(x)] ^= 0x3C;
+        const auto lut = random_lut(++seed);
+        Scaler s;
+        s.plan(w, h, tw, th, smooth);
+        const auto& cols = s.column_taps();
+        const auto& rows = s.row_taps();
+        ASSERT_EQ(int(cols.size()), tw) << what;
+        ASSERT_EQ(int(rows.size()), th) << what;
+        const auto plain = [&](const Picture& p) {
+          Target t(tw, th);
+          for (int y = 0; y < th; ++y) {
+            const Tap& r = rows[size_t(y)];
+            for (int x = 0; x < tw; ++x) {
+              const Tap& c = cols[size_t(x)];
+              const auto at = [&](int sy, int sx) {
+                return lut[p.indices[size_t(sy) * w + size_t(sx)]];
+              };
+              const uint32_t v = mix(mix(at(r.a, c.a), at(r.a, c.b), c.w),
+                                     mix(at(r.b, c.a), at(r.b, c.b), c.w), r.w);
+              std::memcpy(&t.bytes[size_t(y) * t.pitch + size_t(x) * 4], &v, 4);
+            }
+          }
+          return t;
+        };
+        Target t(tw, th);
+        s.scale(before.indices.data(), lut.data(), t.bytes.data(), t.pitch);
+        ASSERT_EQ(t.bytes, plain(before).bytes) << what;
+        s.scale(after.indices.data(), lut.data(), t.bytes.data(), t.pitch, before.indices.data());
+        const Target expected = plain(after);
+        ASSERT_EQ(t.bytes, expected.bytes) << what << " after a change";
+        std::vector<uint32_t> pixels(after.indices.size());
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = lut[after.indices[i]];
+        Target from_pixels(tw, th);
+        s.scale(pixels.data(), from_pixels.bytes.data(), from_pixels.pitch);
+        ASSERT_EQ(from_pixels.bytes, expected.bytes) << what << " from pixels";
+      }
+}
+
 TEST(ScalerTest, PixelsGiveWhatTheirIndicesGive) {
   const Picture p = random_picture(30, 20, 9);
   const auto lut = random_lut(10);
